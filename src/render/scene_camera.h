@@ -24,3 +24,18 @@ struct RenderSettings {
 };
 
 extern RenderSettings render_settings;
+
+// A camera at `eye` looking at `target` with the world's y up: back points
+// from the target to the eye, right lies in the horizontal plane.
+SceneCamera camera_looking_at(const Vec3& eye, const Vec3& target);
+
+// A camera at `eye` with a body's orientation (unit quaternion w, x, y, z),
+// pitched down by `pitch_degrees` about its own right axis.
+SceneCamera camera_on_body(const Vec3& eye, const double quaternion[4], double pitch_degrees);
+
+// The view's half-extents at unit distance for a field of view (degrees)
+// and window size: wider than 4:3 keeps the vertical extent of a 4:3 view.
+void projection_extents(double fov_degrees, int width, int height, double* half_width, double* half_height);
+
+// The rotation of a unit quaternion (w, x, y, z) as a row-major 3 x 3 matrix.
+void quaternion_matrix(const double q[4], double m[9]);
