@@ -8,7 +8,7 @@
 
 #include "check/series_reader.h"
 #include "data/data_dirs.h"
-#include "kit/jm_format.h"
+#include "data/model_file.h"
 #include "track/shape.h"
 #include "track/track_list.h"
 #include "tracks/track_check.h"
@@ -72,10 +72,11 @@ bool check_data_folder(const std::string& dir, std::string* report) {
       }
     } else if (ends_with(name, ".jm")) {
       ++models;
-      kit::Model model;
-      std::string error;
-      if (!kit::read_jm_file(dir + name, &model, &error)) {
-        *report += name + ": " + error + "\n";
+      // The game's own reader: a mesh list that stops early is a fault too.
+      std::vector<Mesh> meshes;
+      std::string problem;
+      if (!read_model_path(("@" + name).c_str(), &meshes, &problem) || !problem.empty()) {
+        *report += name + ": " + problem + "\n";
         ok = false;
       }
     } else if (ends_with(name, ".series")) {
