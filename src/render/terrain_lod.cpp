@@ -29,9 +29,17 @@ bool grid_valid(const Terrain& t) {
 
 // ---- Error pass ----
 
+// Largest |sample - (base + x * slope)| for x in [x0, x1).
+float segment_deviation(const float* samples, int x0, int x1, float base, float slope) {
+  float worst = 0;
+  for (int x = x0; x < x1; ++x) worst = std::max(worst, std::fabs(samples[x] - (base + static_cast<float>(x) * slope)));
+  return worst;
+}
+
 // Largest |height - coarse surface| along one row of samples of a node. The
 // coarse surface is the node's two corner triangles, split along the same
-// diagonal the height query uses for a cell with that parity.
+// diagonal the height query uses for a cell with that parity; along a row
+// each triangle is a straight line.
 float row_deviation(const Terrain& t, int i0, int j0, int side, int row, bool even) {
   const int p = t.grid_size;
   const float* h = t.heights.data();
@@ -40,19 +48,14 @@ float row_deviation(const Terrain& t, int i0, int j0, int side, int row, bool ev
   const float inv = 1.0f / static_cast<float>(side);
   const float fv = static_cast<float>(row) * inv;
   const float* samples = h + i0 + static_cast<size_t>(p) * static_cast<size_t>(j0 + row);
-  float worst = 0;
-  for (int x = 0; x <= side; ++x) {
-    const float fu = static_cast<float>(x) * inv;
-    float plane;
-    if (even) {
-      plane = x >= row ? h10 + (1 - fu) * (h00 - h10) + fv * (h11 - h10) : h01 + fu * (h11 - h01) + (1 - fv) * (h00 - h01);
-    } else {
-      plane = x + row <= side ? h00 + fu * (h10 - h00) + fv * (h01 - h00)
-                              : h11 + (1 - fu) * (h01 - h11) + (1 - fv) * (h10 - h11);
-    }
-    worst = std::max(worst, std::fabs(samples[x] - plane));
+  if (even) {
+    // Diagonal (0, 0)-(1, 1): the lower-right triangle from x = row on.
+    return std::max(segment_deviation(samples, 0, row, h00 + fv * (h01 - h00), (h11 - h01) * inv),
+                    segment_deviation(samples, row, side + 1, h00 + fv * (h11 - h10), (h10 - h00) * inv));
   }
-  return worst;
+  // Diagonal (1, 0)-(0, 1): the lower-left triangle up to x = side - row.
+  return std::max(segment_deviation(samples, 0, side - row + 1, h00 + fv * (h01 - h00), (h10 - h00) * inv),
+                  segment_deviation(samples, side - row + 1, side + 1, h01 + (1 - fv) * (h10 - h11), (h11 - h01) * inv));
 }
 
 // A node's error from its deviation and the new errors of the finer level:

@@ -450,6 +450,42 @@ TEST(TerrainLodErrors, FinestNodesMeasureTheirDiagonal) {
   EXPECT_FLOAT_EQ(lod_error(lod, 2, 2, 2), static_cast<float>(reach * reach));
 }
 
+TEST(TerrainLodErrors, DeviationIsMeasuredFromTheCoarseGridsTriangles) {
+  // Each level's nodes are the cells of a coarser grid through their
+  // corners; the height query of that grid gives the coarse surface.
+  Terrain t = make_terrain(5, 1.0f, Shape::bumps, 1.0f);
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+  for (float& h : t.heights) h += noise(random);
+  const double f = 0.004;
+  TerrainLod lod;
+  ASSERT_TRUE(prepare_terrain_lod(lod, t, f));
+  for (int level = 1; level <= 5; ++level) {
+    const int side = 1 << (5 - level + 1), n = 1 << level;
+    Terrain coarse;
+    coarse.grid_size = n + 1;
+    coarse.spacing = static_cast<float>(side);
+    for (int j = 0; j <= n; ++j)
+      for (int i = 0; i <= n; ++i) coarse.heights.push_back(t.heights[static_cast<size_t>(i * side + t.grid_size * j * side)]);
+    for (int b = 0; b < n; ++b) {
+      for (int a = 0; a < n; ++a) {
+        double deviation = 0;
+        for (int j = b * side; j <= (b + 1) * side; ++j)
+          for (int i = a * side; i <= (a + 1) * side; ++i)
+            deviation = std::max(deviation, std::fabs(static_cast<double>(t.heights[static_cast<size_t>(i + t.grid_size * j)]) -
+                                                      TerrainHeightAt(coarse, static_cast<float>(i), static_cast<float>(j))));
+        const double own = std::pow(deviation / f + side * 0.7071067811865476, 2);
+        const double error = lod_error(lod, level, a, b);
+        if (level == 5) {
+          EXPECT_NEAR(error, own, own * 1e-4) << "node " << a << "," << b;  // nothing finer
+        } else {
+          EXPECT_GE(error, own * (1 - 1e-4)) << "level " << level << " node " << a << "," << b;
+        }
+      }
+    }
+  }
+}
+
 TEST(TerrainLodErrors, GrowWithRoughnessAndWithFinerDetail) {
   struct Case {
     float amplitude;
