@@ -15,8 +15,8 @@ namespace {
 constexpr int MODEL_VERTEX_LIMIT = 1 << 22;
 constexpr int MODEL_TRIANGLE_LIMIT = 1 << 22;
 constexpr int MODEL_BONE_LIMIT = 256;
-// Arrays are reserved up to this many elements and grow with what is
-// actually read beyond it, so a count the data does not back costs nothing.
+// Arrays are reserved up to this many numbers and grow with what is
+// actually read beyond it, so a count the data does not back costs little.
 constexpr size_t RESERVE_LIMIT = 1 << 16;
 
 constexpr double DEGENERATE_TEXTURE = 1.0 / (1 << 20);  // 2^-20
@@ -31,7 +31,7 @@ bool fail(std::string* why, std::string text) {
 }
 
 void reserve(std::vector<float>& array, int count, int per_item) {
-  array.reserve(std::min(static_cast<size_t>(count), RESERVE_LIMIT) * static_cast<size_t>(per_item));
+  array.reserve(std::min(static_cast<size_t>(count) * static_cast<size_t>(per_item), RESERVE_LIMIT));
 }
 
 // Divides a vertex's weights by their sum; all-zero weights share equally.
@@ -82,7 +82,7 @@ bool read_mesh(DataFile* file, int version, int bones, Mesh* mesh, std::string* 
     }
     if (bones > 0) normalise_weights(mesh->weights.data() + mesh->weights.size() - bones, bones);
   }
-  mesh->triangles.reserve(std::min(static_cast<size_t>(triangle_count), RESERVE_LIMIT) * 3);
+  mesh->triangles.reserve(std::min(static_cast<size_t>(triangle_count) * 3, RESERVE_LIMIT));
   for (int i = 0; i < triangle_count; ++i) {
     int corner[3];
     if (df_scanf(file, "%d %d %d", &corner[0], &corner[1], &corner[2]) != 3)
