@@ -154,6 +154,19 @@ int parse_command_line(int argc, char** argv, CommandLine* line) {
       return 0;
     }
     if (match_option(&cursor, "--glfinish", nullptr)) { line->glfinish = true; continue; }
+    if (match_option(&cursor, "--benchmark", &value)) {
+      if (!value || !*value) return bad_arg("--benchmark");
+      if (line->has_file_argument) {
+        std::fprintf(stderr, "Too many files!\n");
+        return 1;
+      }
+      line->benchmark = true;
+      line->file_argument = value;
+      line->has_file_argument = true;
+      line->no_sound = true;
+      line->lock_fps = BENCHMARK_FPS;
+      continue;
+    }
 
     // No option matched: a positional argument (a lone "--" may have just
     // been taken, leaving nothing).

@@ -24,7 +24,12 @@ struct CommandLine {
   std::string file_argument;
   bool has_file_argument = false;
   bool open_home = false;     // "--open-home": open the home folder and stop
+  // "--benchmark DEMO": play the demo drawing as fast as possible, every
+  // frame standing for 1/30 s, and report the frame times of each view.
+  bool benchmark = false;
 };
+
+constexpr float BENCHMARK_FPS = 30.0f;
 
 // Parses argv[1..] into `line`, the settings and the run settings. Returns
 // -1 to go on, or the exit status (messages already on standard error).

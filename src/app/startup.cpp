@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <string>
 
+#include "app/benchmark.h"
 #include "app/command_line.h"
 #include "app/config_file.h"
+#include "app/draw_layer.h"
 #include "app/game_data_check.h"
 #include "app/game_display.h"
 #include "app/game_hooks.h"
@@ -91,6 +93,18 @@ int shut_down(Started& started) {
   return 0;
 }
 
+// The benchmark's window: "--width" x "--height" (the "xres" and "yres"
+// settings) in a window, whatever video mode the player chose, which stays
+// as it was.
+Window* open_benchmark_window() {
+  const int mode = settings.video_mode.current;
+  settings.video_mode.current = VIDEO_MODE_WINDOWED;
+  bool windowed = false;
+  Window* window = open_game_window(&windowed);
+  settings.video_mode.current = mode;
+  return window;
+}
+
 }  // namespace
 
 int bermline_main(int argc, char** argv) {
@@ -135,13 +149,14 @@ int bermline_main(int argc, char** argv) {
   Started started;
   GameLoop& loop = started.loop;
   loop.line = &line;
-  loop.window = open_game_window(&loop.windowed);
+  loop.window = line.benchmark ? open_benchmark_window() : open_game_window(&loop.windowed);
   if (!loop.window) {
     voxa_message_box("Problem starting Bermline", "%s", voxa_last_error() ? voxa_last_error() : "Can't create window!\n");
     return 1;
   }
   open_display = &loop;
   set_fatal_cleanup(close_display_for_fatal_exit);
+  install_draw_layer();
   open_game_sound(loop, line);
   const LoopClock clock = platform_loop_clock();
   if (!prepare_game_window(loop.window, clock)) return shut_down(started);
@@ -150,6 +165,14 @@ int bermline_main(int argc, char** argv) {
   start_first_race(line);
   started.race_core = true;
 
+  if (line.benchmark) {
+    // Frames are drawn as fast as they come: the loop never waits.
+    const LoopClock unpaced{clock.now, [](double) {}};
+    begin_main_loop(loop, loop.window, &line, unpaced);
+    const int status = run_benchmark(loop);
+    shut_down(started);
+    return status;
+  }
   begin_main_loop(loop, loop.window, &line, clock);
   voxa_log("Entering the main loop\n");
   run_main_loop(loop);

@@ -1,5 +1,10 @@
 #include "platform/window.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+
 #include <SDL.h>
 
 #include "platform/base/log.h"
@@ -177,7 +182,26 @@ Window* create_gl_window(const char* title, int width, int height, int flags, in
     destroy_gl_window(window);
     return nullptr;
   }
+  keep_graphics_driver_loaded();
   return window;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+int pin_driver(dl_phdr_info* info, size_t, void*) {
+  if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+    dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  return 0;
+}
+}  // namespace
+#endif
+
+void keep_graphics_driver_loaded() {
+#if defined(__SANITIZE_ADDRESS__)
+  // The leak checker can only name memory the OpenGL driver keeps to the end
+  // of the process while the driver is still loaded: it stays loaded.
+  dl_iterate_phdr(pin_driver, nullptr);
+#endif
 }
 
 void destroy_gl_window(Window* window) {

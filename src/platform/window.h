@@ -65,6 +65,10 @@ Window* create_gl_window(const char* title, int width, int height, int flags, in
 // Closes the devices and the window; axis handles must be closed before.
 void destroy_gl_window(Window* window);
 
+// Sanitizer builds: the OpenGL driver stays loaded to the end of the
+// process, so what it keeps is recognised as the driver's. Nothing otherwise.
+void keep_graphics_driver_loaded();
+
 // The client area's size, or null when nothing may be drawn now (no context,
 // window minimised or hidden, or busy). On success the frame lock is held
 // until end frame.

@@ -32,6 +32,10 @@ struct AutopilotHooks {
 struct RaceDisplayHooks {
   // Draws a progress text centred on a cleared screen and presents it.
   void (*show_progress)(const char* text) = [](const char*) {};
+  // Takes every model and texture the race draws (the bikes' and the
+  // statues'), after the bikes are loaded and before the clean-up of what
+  // no race uses.
+  void (*attach_race_art)() = [] {};
   // Releases models no race uses any more.
   void (*purge_models)() = [] {};
 };

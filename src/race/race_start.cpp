@@ -235,6 +235,9 @@ int start_race(const RaceSetup& setup) {
   reset_roost(race.roost);
   autopilot_hooks().forget_line_picks();
 
+  // What this race draws is taken before the clean-up, so whatever the
+  // last race used too stays on the card.
+  race_display_hooks().attach_race_art();
   post_message("%d MB texture memory used", static_cast<int>(texture_memory.bytes >> 20));
   clean_up_textures();
   race_display_hooks().purge_models();

@@ -86,7 +86,7 @@ Targets rest_targets(const BikeInfo& info) {
 void pose_limbs(const BikeInfo& info, const Targets& rest, const Targets& now, RiderPose* pose) {
   const RiderGeometry& g = info.rider;
   const Vec3 elbow_bend = v3(g.elbow_bend), knee_bend = v3(g.knee_bend);
-  BonePose& torso = pose->bones[TORSO];
+  BoneTransform& torso = pose->bones[TORSO];
   for (int k = 0; k < 3; ++k) torso.rest_origin[k] = torso.origin[k] = 0;
   for (int k = 0; k < 9; ++k) torso.rotation[k] = k % 4 == 0 ? 1.0f : 0.0f;
   struct LimbSpec {
@@ -107,8 +107,8 @@ void pose_limbs(const BikeInfo& info, const Targets& rest, const Targets& now, R
       const Vec3 root = side_point(spec.root, side);
       const Limb at_rest = solve_limb(root, *spec.rest_target, spec.upper_length, spec.lower_length, spec.bend);
       const Limb posed = solve_limb(root, *spec.target, spec.upper_length, spec.lower_length, spec.bend);
-      BonePose& upper = pose->bones[spec.upper];
-      BonePose& lower = pose->bones[spec.lower];
+      BoneTransform& upper = pose->bones[spec.upper];
+      BoneTransform& lower = pose->bones[spec.lower];
       put(upper.rest_origin, root);
       put(upper.origin, root);
       frame_rotation(bone_frame(root, at_rest.joint, spec.bend), bone_frame(root, posed.joint, spec.bend),

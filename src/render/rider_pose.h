@@ -7,19 +7,14 @@
 // thrown rider's limbs hang.
 #pragma once
 
+#include "data/model_file.h"
 #include "physics/bike_info.h"
 #include "race/rider_snapshot.h"
 
 constexpr int RIDER_BONES = 9;
 
-struct BonePose {
-  float rest_origin[3];
-  float rotation[9];  // row-major, rest to current
-  float origin[3];
-};
-
 struct RiderPose {
-  BonePose bones[RIDER_BONES];
+  BoneTransform bones[RIDER_BONES];
 };
 
 // The pose of the rider of `rider` (a published snapshot) on a bike built

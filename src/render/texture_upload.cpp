@@ -3,6 +3,7 @@
 #include "data/texture_cache.h"
 #include "render/gl_api.h"
 #include "render/gl_caps.h"
+#include "render/gl_state.h"
 #include "render/shader_programs.h"
 
 namespace {
@@ -29,11 +30,13 @@ void upload_levels(const uint8_t* levels, int width, int height, int channels) {
 }
 
 void replace_texture(int id, const uint8_t* levels, int width, int height, int channels) {
+  forget_bound_textures();
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(id));
   upload_levels(levels, width, height, channels);
 }
 
 void release_texture(int id) {
+  forget_bound_textures();
   const GLuint name = static_cast<GLuint>(id);
   glDeleteTextures(1, &name);
 }
@@ -41,6 +44,7 @@ void release_texture(int id) {
 }  // namespace
 
 int upload_texture(const uint8_t* levels, int width, int height, int channels, bool repeat_s, bool repeat_t) {
+  forget_bound_textures();
   GLuint id = 0;
   glGenTextures(1, &id);
   if (id == 0) return 0;

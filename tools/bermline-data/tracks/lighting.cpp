@@ -23,8 +23,6 @@ double smoothstep(double a, double b, double x) {
   return t * t * (3 - 2 * t);
 }
 
-Colour to_colour(Vec3 v) { return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z), 1}; }
-
 // The look of the sky in direction d (unit).
 Colour sky_colour(const LightingSpec& light, Vec3 d) {
   const SkyStyle& style = light.sky;
@@ -128,17 +126,19 @@ Image sky_face(const LightingSpec& light, const std::string& face, int size) {
 }
 
 Image sky_environment(const LightingSpec& light, int size) {
-  // A sphere map: the picture is the sky as a mirror ball shows it.
-  Image image(size, size, to_colour({0.5, 0.5, 0.5}));
+  // The sky around a point: the middle of the picture looks straight up,
+  // the distance from the middle grows with the angle from up (the horizon
+  // at a quarter of the side, straight down at the edge circle), and the
+  // direction from the middle is the direction in the ground plane (x to
+  // the right, z down the picture). Reflections look the sky up this way.
+  Image image(size, size);
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
-      double a = (x + 0.5) / size * 2 - 1, b = 1 - (y + 0.5) / size * 2;
-      double r2 = a * a + b * b;
-      if (r2 > 1) r2 = 1;
-      Vec3 n{a, b, std::sqrt(1 - r2)};
-      Vec3 d = normalized(Vec3{0, 0, 1} * -1 + n * (2 * n.z));  // reflect the view ray (0, 0, -1)
-      Vec3 world{d.x, d.y, -d.z};
-      image.at(x, y) = sky_colour(light, normalized(world));
+      double s = (x + 0.5) / size - 0.5, t = (y + 0.5) / size - 0.5;
+      double r = std::sqrt(s * s + t * t);
+      double angle = std::min(r, 0.5) * 2 * M_PI;
+      double across = r > 0 ? std::sin(angle) / r : 0;
+      image.at(x, y) = sky_colour(light, normalized(Vec3{s * across, std::cos(angle), t * across}));
     }
   return image;
 }

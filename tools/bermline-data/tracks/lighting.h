@@ -41,7 +41,8 @@ struct LightingSpec {
 std::string lighting_file(const LightingSpec& light);
 
 // One sky face ("n", "e", "s", "w" or "u") of `size` pixels, and the
-// environment picture (a sphere map of the whole sky) for reflections.
+// environment picture of the whole sky for reflections (the angle from
+// straight up grows with the distance from its middle).
 kit::Image sky_face(const LightingSpec& light, const std::string& face, int size);
 kit::Image sky_environment(const LightingSpec& light, int size);
 

@@ -3,12 +3,14 @@
 // each as a model, a texture and a collision shape. Models stand on the
 // ground at their origin with their length along z.
 #include <cmath>
+#include <tuple>
 
 #include "kit/jm_format.h"
 #include "kit/noise.h"
 #include "kit/paint.h"
 #include "kit/primitives.h"
 #include "kit/shp_format.h"
+#include "kit/surface_maps.h"
 #include "tracks/track_art.h"
 
 namespace tracks {
@@ -35,6 +37,15 @@ std::string model_bytes(Mesh mesh, Material material = {}) {
   return write_jm(model);
 }
 
+// A statue's picture with the normal and specular maps the shaders light
+// it with ("<name>_norm.png", "<name>_spec.png").
+void add_surface_maps(KitFiles& files, const std::string& name, const Image& picture, double relief,
+                      double shine, double exponent) {
+  files[name + ".png"] = to_png(picture, 3);
+  files[name + "_norm.png"] = to_png(normal_map(picture, relief), 3);
+  files[name + "_spec.png"] = to_png(specular_map(picture, shine, exponent), 4);
+}
+
 // ---- hay bale: 3.2 ft long, 1.6 wide, 1.4 high, two bands of twine ----------
 
 Image straw_texture() {
@@ -55,7 +66,10 @@ void add_hay_bale(KitFiles& files) {
   add_box(mesh, frame_at({0, 0.7, 0}), {0.8, 0.7, 1.6}, {0, 0, 1, 0.9});
   for (double z : {-0.8, 0.8}) add_box(mesh, frame_at({0, 0.7, z}), {0.82, 0.72, 0.05}, {0, 0.92, 1, 1});
   files["haybale.jm"] = model_bytes(mesh, {4, 0, {0.1, 0.1, 0.08}});
-  files["haybale.png"] = to_png(straw_texture(), 3);
+  Mesh far;  // the bale without its twine
+  add_box(far, frame_at({0, 0.7, 0}), {0.8, 0.7, 1.6}, {0, 0, 1, 0.9});
+  files["haybale_lod7.jm"] = model_bytes(far, {4, 0, {0.1, 0.1, 0.08}});
+  add_surface_maps(files, "haybale", straw_texture(), 2.0, 0.3, 6);
   files["haybale.shp"] = write_shp({sphere({0, 0.7, -0.85}, 0.8, 0.8, 6000, 600),
                                     sphere({0, 0.7, 0.85}, 0.8, 0.8, 6000, 600)});
 }
@@ -81,7 +95,13 @@ void add_tuff_block(KitFiles& files) {
   Frame frame = frame_at({0, 1.0, 0});
   add_extrusion(mesh, frame, rounded_rect_outline(2.0, 2.0, 0.45, 4), 6.0, {0.875, 0.75, 1, 1}, {0, 0, 1, 0.75});
   files["tuffblock.jm"] = model_bytes(mesh, {24, 0, {0.35, 0.35, 0.4}});
-  files["tuffblock.png"] = to_png(tuff_texture(), 3);
+  // Distance versions: the corners chamfered once, then a plain block.
+  for (auto [steps, radius, name] : {std::tuple{1, 0.45, "tuffblock_lod5.jm"}, std::tuple{0, 0.0, "tuffblock_lod7.jm"}}) {
+    Mesh far;
+    add_extrusion(far, frame, rounded_rect_outline(2.0, 2.0, radius, steps), 6.0, {0.875, 0.75, 1, 1}, {0, 0, 1, 0.75});
+    files[name] = model_bytes(far, {24, 0, {0.35, 0.35, 0.4}});
+  }
+  add_surface_maps(files, "tuffblock", tuff_texture(), 3.0, 0.8, 24);
   files["tuffblock.shp"] = write_shp({sphere({0, 1, -2.1}, 1.0, 0.5, 12000, 900), sphere({0, 1, 0}, 1.0, 0.5, 12000, 900),
                                       sphere({0, 1, 2.1}, 1.0, 0.5, 12000, 900)});
 }
@@ -127,7 +147,7 @@ void add_tower(KitFiles& files) {
   // Stairs up one side.
   for (int k = 0; k < 12; ++k) add_box(mesh, frame_at({5.9, 0.55 + k * 1.1, -3 + k * 0.55}), {0.9, 0.08, 0.35}, timber);
   files["tower.jm"] = model_bytes(mesh, {8, 0, {0.15, 0.15, 0.15}});
-  files["tower.png"] = to_png(tower_texture(), 3);
+  add_surface_maps(files, "tower", tower_texture(), 4.0, 0.4, 8);
   std::vector<ShapeSphere> shape;
   for (double x : {-4.0, 4.0})
     for (double z : {-3.5, 3.5}) shape.push_back(sphere({x, 1.2, z}, 1.2, 0.6, 20000, 1500));
@@ -167,6 +187,8 @@ void add_starting_gate(KitFiles& files) {
     add_box(mesh, frame_at({x, 0.13, -1.5}), {0.05, 0.05, 1.35}, {0, 0.5, 1, 1});
   files["startgate.jm"] = model_bytes(mesh, {20, 0, {0.4, 0.4, 0.4}});
   files["startgate.ppm"] = to_ppm(gate_texture());
+  files["startgate_norm.png"] = to_png(normal_map(gate_texture(), 3.0), 3);
+  files["startgate_spec.png"] = to_png(specular_map(gate_texture(), 0.9, 20), 4);
   // Spheres along the plate's far half, sunk under it so a dropped gate is
   // no bump; raised, they stand about a foot high across the wheel's way.
   std::vector<ShapeSphere> shape;
