@@ -4,13 +4,19 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+
+#include <SDL_opengl.h>
 
 #include "app/command_line.h"
+#include "app/game_hooks.h"
 #include "app/main_loop.h"
 #include "core/race_clock.h"
 #include "platform/base/log.h"
 #include "race/race_session.h"
 #include "race/rider_snapshot.h"
+#include "render/render_stats.h"
+#include "render/scene.h"
 
 namespace {
 
@@ -68,6 +74,68 @@ bool demo_finished() {
   return true;
 }
 
+// Per view: the scene's share of the frames, its phases and its counts.
+struct ViewTotals {
+  long frames = 0;
+  double scene_seconds = 0;
+  double phase_seconds[SCENE_PHASES] = {};
+  double counts[6] = {};
+};
+
+// The scene draws are timed by wrapping the drawing table's scene entries.
+DrawHooks drawing;
+double scene_seconds = 0;
+
+void timed_scene(void (*draw)()) {
+  const double start = now_seconds();
+  draw();
+  if (scene_phase_times.on) glFinish();
+  scene_seconds += now_seconds() - start;
+}
+
+void time_scene_draws() {
+  drawing = draw_hooks();
+  DrawHooks timed = drawing;
+  timed.rider_view = [](int slot) {
+    static int s;
+    s = slot;
+    timed_scene([] { drawing.rider_view(s); });
+  };
+  timed.scene_from = [](const Vec3& eye, const Vec3& target) {
+    static Vec3 e, t;
+    e = eye, t = target;
+    timed_scene([] { drawing.scene_from(e, t); });
+  };
+  set_draw_hooks(timed);
+}
+
+void add_counts(ViewTotals& totals) {
+  const RenderCounts& c = render_stats.frame;
+  const int values[6] = {c.ground_polygons, c.model_polygons, c.billboards, c.decals, c.texture_changes, c.shader_changes};
+  for (int k = 0; k < 6; ++k) totals.counts[k] += values[k];
+}
+
+std::vector<std::string> detail_report(const ViewTotals* totals) {
+  std::vector<std::string> lines;
+  for (int view = 0; view < BENCHMARK_VIEWS; ++view) {
+    const ViewTotals& t = totals[view];
+    if (t.frames == 0) continue;
+    const double n = static_cast<double>(t.frames);
+    char line[400];
+    int used = std::snprintf(line, sizeof line,
+                             "benchmark-detail %s scene_ms=%.2f ground_polygons=%.0f model_polygons=%.0f billboards=%.0f "
+                             "decals=%.0f texture_changes=%.0f shader_changes=%.0f",
+                             VIEW_NAMES[view], t.scene_seconds / n * 1000, t.counts[0] / n, t.counts[1] / n,
+                             t.counts[2] / n, t.counts[3] / n, t.counts[4] / n, t.counts[5] / n);
+    if (scene_phase_times.on)
+      for (int p = 0; p < SCENE_PHASES && used > 0 && used < static_cast<int>(sizeof line); ++p)
+        used += std::snprintf(line + used, sizeof line - static_cast<size_t>(used), " %s_ms=%.2f", scene_phase_name(p),
+                              t.phase_seconds[p] / n * 1000);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 }  // namespace
 
 BenchmarkView benchmark_view_of_frame(long frame) {
@@ -91,16 +159,32 @@ std::vector<std::string> benchmark_report(BenchmarkTimes& times) {
 
 int run_benchmark(GameLoop& loop) {
   BenchmarkTimes times;
+  ViewTotals totals[BENCHMARK_VIEWS];
+  // BL_BENCHMARK_PHASES=1: the scene waits for the card after each phase,
+  // to show where the drawing time goes (it slows the frames down).
+  const char* phases = std::getenv("BL_BENCHMARK_PHASES");
+  scene_phase_times.on = phases && *phases && *phases != '0';
+  time_scene_draws();
   loop.menu.open = false;
   for (long frame = 0;; ++frame) {
     const BenchmarkView view = benchmark_view_of_frame(frame);
     set_view(loop, view);
+    ScenePhaseTimes before = scene_phase_times;
+    scene_seconds = 0;
     const double start = now_seconds();
     const bool going = main_loop_pass(loop);
     times.seconds[view].push_back(now_seconds() - start);
+    ViewTotals& t = totals[view];
+    ++t.frames;
+    t.scene_seconds += scene_seconds;
+    for (int p = 0; p < SCENE_PHASES; ++p) t.phase_seconds[p] += scene_phase_times.seconds[p] - before.seconds[p];
+    add_counts(t);
     if (!going || demo_finished()) break;
   }
-  for (const std::string& line : benchmark_report(times)) {
+  set_draw_hooks(drawing);
+  std::vector<std::string> lines = benchmark_report(times);
+  for (const std::string& line : detail_report(totals)) lines.push_back(line);
+  for (const std::string& line : lines) {
     std::printf("%s\n", line.c_str());
     voxa_log("%s\n", line.c_str());
   }

@@ -1,5 +1,6 @@
 #include "render/scene.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "core/race_clock.h"
@@ -24,10 +25,32 @@
 #include "render/terrain_renderer.h"
 #include "track/track.h"
 
+ScenePhaseTimes scene_phase_times;
+
 namespace {
+
+// Ends a phase of the scene when timing is on: waits for the card to finish
+// and books the time since the last phase ended.
+struct PhaseClock {
+  std::chrono::steady_clock::time_point last;
+  PhaseClock() {
+    // What came before the scene is not its cost.
+    if (scene_phase_times.on) glFinish();
+    last = std::chrono::steady_clock::now();
+  }
+  void end(ScenePhase phase) {
+    if (!scene_phase_times.on) return;
+    glFinish();
+    const auto now = std::chrono::steady_clock::now();
+    scene_phase_times.seconds[phase] += std::chrono::duration<double>(now - last).count();
+    last = now;
+  }
+};
 
 constexpr double NEAR_PLANE = 0.25, FAR_PLANE = 5000;
 constexpr int NO_VIEWER = -1;
+// A ball around the frame body that holds the bike and its rider.
+constexpr double BIKE_REACH = 7;
 
 int viewport_width = 640, viewport_height = 480;
 SceneNetwork network;
@@ -81,6 +104,18 @@ void set_lights(const Lighting& light) {
   glEnable(GL_ALPHA_TEST);
 }
 
+// The sky box around the camera, behind everything drawn so far.
+void draw_sky_behind(const Lighting& light) {
+  glPushMatrix();
+  load_camera_rotation(scene_camera);
+  glDisable(GL_FOG);
+  glDisable(GL_ALPHA_TEST);
+  draw_sky();
+  glPopMatrix();
+  if (light.fog_density > 0) glEnable(GL_FOG);
+  glEnable(GL_ALPHA_TEST);
+}
+
 RiderDrawMode mode_of(int slot, int viewer) {
   if (slot != viewer) return RIDER_NORMAL;
   return yes(settings.hide_rider) ? RIDER_HIDDEN : RIDER_FIRST_PERSON;
@@ -93,6 +128,11 @@ void set_environment_matrix(const SceneCamera& c) {
   const float m[9] = {float(c.right.x), float(c.up.x), float(c.back.x), float(c.right.y), float(c.up.y),
                       float(c.back.y),  float(c.right.z), float(c.up.z), float(c.back.z)};
   SetEnvMatrix(m);
+}
+
+// Bikes wholly outside the view are not drawn (the viewer's own always is).
+bool bike_in_view(int slot, int viewer) {
+  return slot == viewer || sphere_in_view(scene_camera, rider_snapshot(slot).position[BODY_FRAME], BIKE_REACH);
 }
 
 // The shiny layer of every bike drawn solid: additive, unlit, mirrored sky.
@@ -108,7 +148,7 @@ void draw_highlights(int viewer) {
   bind_texture(environment);
   if (shaders_active()) UseProgram(PROGRAM_ENV);
   for (int slot = 0; slot < RACE_SLOTS; ++slot)
-    if (ghost_alpha[slot] >= 1) draw_bike_highlights(slot, mode_of(slot, viewer));
+    if (ghost_alpha[slot] >= 1 && bike_in_view(slot, viewer)) draw_bike_highlights(slot, mode_of(slot, viewer));
   UseProgram(PROGRAM_FIXED);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
@@ -127,7 +167,7 @@ void draw_bikes(int viewer, bool translucent) {
   for (int slot = 0; slot < RACE_SLOTS; ++slot) {
     const float alpha = ghost_alpha[slot];
     const bool wanted = translucent ? alpha > 0 && alpha < 1 : alpha >= 1;
-    if (wanted) draw_bike(slot, mode_of(slot, viewer), alpha);
+    if (wanted && bike_in_view(slot, viewer)) draw_bike(slot, mode_of(slot, viewer), alpha);
   }
   if (translucent) {
     glDisable(GL_BLEND);
@@ -142,9 +182,14 @@ void fade_ghosts(int viewer) {
   view.viewed_slot = viewer;
   view.state_age = network.state_age;
   compute_ghost_alpha(view, ghost_alpha);
+  // A demo rider whose frames ran out is gone.
+  if (race.playback.input)
+    for (int slot = 0; slot < RACE_SLOTS; ++slot)
+      if (race.slot_control[slot] == CONTROL_EXTERNAL) ghost_alpha[slot] *= race.playback.visibility[slot];
 }
 
 void draw_scene(SceneCamera camera, int viewer) {
+  PhaseClock phases;
   begin_render_stats_frame();
   forget_bound_textures();
   scene_camera = camera;
@@ -152,36 +197,44 @@ void draw_scene(SceneCamera camera, int viewer) {
   if (!t.timing.gates.empty()) update_flaggers();
   advance_texture_animations(race_clock);
   prepare_terrain_frame();
+  phases.end(PHASE_PREPARE);
   set_projection(scene_camera);
   load_camera_rotation(scene_camera);
 
+  glEnable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glColor4f(1, 1, 1, 1);
-  if (run_settings.flat_shading) {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  } else {
-    glClear(GL_DEPTH_BUFFER_BIT);
-    draw_sky();
-  }
+  // The sky is filled in once the solid world is drawn, only where nothing
+  // covers it: the same picture as drawing it first, at a fraction of the
+  // cost for a software rasteriser. "--fugly" clears to the clear colour.
+  glClear(run_settings.flat_shading ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_DEPTH_BUFFER_BIT);
   set_fog(t.lighting);
   glTranslated(-scene_camera.position.x, -scene_camera.position.y, -scene_camera.position.z);
   glDepthFunc(GL_LEQUAL);
   draw_terrain();
+  phases.end(PHASE_TERRAIN);
 
   set_lights(t.lighting);
   fade_ghosts(viewer);
   set_environment_matrix(scene_camera);
   draw_bikes(viewer, false);
   draw_highlights(viewer);
+  phases.end(PHASE_BIKES);
   draw_statues();
+  phases.end(PHASE_STATUES);
+  if (!run_settings.flat_shading) draw_sky_behind(t.lighting);
+  phases.end(PHASE_SKY);
   draw_billboards();
+  phases.end(PHASE_BILLBOARDS);
   draw_bikes(viewer, true);
   if (run_settings.debug_level >= 2) draw_racing_lines();
+  phases.end(PHASE_BIKES);
 
   glDisable(GL_FOG);
   glDisable(GL_LIGHTING);
   glDepthFunc(GL_ALWAYS);
   if (yes(settings.lens_flare)) draw_lens_flares(viewport_width, viewport_height);
+  phases.end(PHASE_FLARES);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_ALPHA_TEST);
   bind_texture(0);
@@ -190,6 +243,11 @@ void draw_scene(SceneCamera camera, int viewer) {
 }
 
 }  // namespace
+
+const char* scene_phase_name(int phase) {
+  static const char* const names[SCENE_PHASES] = {"prepare", "sky", "terrain", "bikes", "statues", "billboards", "flares"};
+  return phase >= 0 && phase < SCENE_PHASES ? names[phase] : "";
+}
 
 void set_scene_viewport(int width, int height) {
   viewport_width = width > 0 ? width : 1;

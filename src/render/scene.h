@@ -23,3 +23,13 @@ struct SceneNetwork {
   const double* state_age = nullptr;
 };
 void set_scene_network(const SceneNetwork& network);
+
+// Where a scene's drawing time goes: with timing on, the scene waits for
+// the card after each phase and adds the phase's seconds here.
+enum ScenePhase { PHASE_PREPARE, PHASE_SKY, PHASE_TERRAIN, PHASE_BIKES, PHASE_STATUES, PHASE_BILLBOARDS, PHASE_FLARES, SCENE_PHASES };
+struct ScenePhaseTimes {
+  bool on = false;
+  double seconds[SCENE_PHASES] = {};
+};
+extern ScenePhaseTimes scene_phase_times;
+const char* scene_phase_name(int phase);

@@ -50,3 +50,15 @@ void projection_extents(double fov_degrees, int width, int height, double* half_
     *half_height = width > 0 ? t * height / width : t * 0.75;
   }
 }
+
+bool sphere_in_view(const SceneCamera& camera, const Vec3& centre, double radius) {
+  const Vec3 v = centre - camera.position;
+  const double ahead = -dot(v, camera.back);
+  if (ahead < -radius) return false;
+  // Each side plane through the eye, and the ball's reach across it.
+  const double across = dot(v, camera.right), up = dot(v, camera.up);
+  const double hw = camera.half_width, hh = camera.half_height;
+  if (std::fabs(across) - ahead * hw > radius * std::sqrt(1 + hw * hw)) return false;
+  if (std::fabs(up) - ahead * hh > radius * std::sqrt(1 + hh * hh)) return false;
+  return true;
+}

@@ -39,3 +39,7 @@ void projection_extents(double fov_degrees, int width, int height, double* half_
 
 // The rotation of a unit quaternion (w, x, y, z) as a row-major 3 x 3 matrix.
 void quaternion_matrix(const double q[4], double m[9]);
+
+// Whether any part of a ball can be in the camera's view (between the
+// view's sides, above and below, and not behind the camera).
+bool sphere_in_view(const SceneCamera& camera, const Vec3& centre, double radius);

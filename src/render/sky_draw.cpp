@@ -26,7 +26,7 @@ constexpr float CORNER_UV[4][2] = {{EDGE, EDGE}, {FAR_EDGE, EDGE}, {FAR_EDGE, FA
 
 void draw_sky() {
   const Lighting& light = track().lighting;
-  glDepthFunc(GL_ALWAYS);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   glDisable(GL_LIGHTING);
@@ -44,6 +44,5 @@ void draw_sky() {
     glEnd();
   }
   glDepthMask(GL_TRUE);
-  glDepthFunc(GL_LEQUAL);
   glEnable(GL_CULL_FACE);
 }
