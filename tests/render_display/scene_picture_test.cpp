@@ -1,0 +1,293 @@
+// The scene drawn on a real OpenGL context from a shipped track with the
+// player's bike at the starting gate, judged by the colours of regions of
+// the picture read back after drawing (never by stored pictures).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "core/race_clock.h"
+#include "core/run_settings.h"
+#include "data/data_dirs.h"
+#include "data/image_read.h"
+#include "data/texture_cache.h"
+#include "physics/physics_world.h"
+#include "race/race_hooks.h"
+#include "race/race_session.h"
+#include "race/rider_snapshot.h"
+#include "render/gl_caps.h"
+#include "render/model_cache.h"
+#include "render/render_setup.h"
+#include "render/scene.h"
+#include "render/scene_camera.h"
+#include "render/shader_programs.h"
+#include "render_kit.h"
+#include "testkit.h"
+#include "track/terrain.h"
+#include "track/track.h"
+#include "track/track_load.h"
+
+namespace {
+
+using render_kit::colour_distance;
+using render_kit::Picture;
+using render_kit::Rgb;
+
+const char* const TRACK = "ironworks";
+// Enough frames for the ground texture cache to render every tile once.
+constexpr int CACHE_FRAMES = 150;
+const Rgb MAGENTA{255, 0, 255};
+
+struct ScenePicture : ::testing::Test {
+  int width = 160, height = 120;
+  Window* window = nullptr;
+
+  void SetUp() override { start(false); }
+  void TearDown() override { stop(); }
+
+  // A window, the renderer and a race of the player alone on the track.
+  void start(bool framebuffer_objects) {
+    const std::string home = testkit::scratch_dir("home");
+    setenv("BL_USER_HOME", home.c_str(), 1);
+    setenv("BL_HOME", testkit::game_dir().c_str(), 1);
+    reset_data_layer();
+    run_settings = RunSettings();
+    reset_settings();
+    render_kit::choose(settings.lens_flare, false);  // flares read the picture back themselves
+    render_kit::choose(settings.use_fbo, framebuffer_objects);
+    window = render_kit::open_window(width, height);
+    ASSERT_NE(window, nullptr);
+    ASSERT_GT(render_kit::wait_until_drawable(window, width, height), 0) << "the window never took a picture";
+    texture_memory.generation = 2000;
+    gl_caps = GlCaps{};
+    set_up_renderer();
+    ASSERT_EQ(gl_caps.framebuffer_object, framebuffer_objects);
+    // The state the game's start-up leaves.
+    glEnable(GL_CULL_FACE);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    set_scene_viewport(width, height);
+    set_autopilot_hooks({});
+    start_physics();
+    clear_race_session();
+    race_clock = 0;
+    RaceSetup setup = player_race_setup(settings, TRACK, 1);
+    for (int k = 0; k < RACE_SLOTS; ++k) setup.slots[k].code = k == 0 ? SLOT_HUMAN : SLOT_EMPTY;
+    ASSERT_EQ(start_race(setup), 1) << "the shipped track " << TRACK << " in " << testkit::game_dir();
+    ASSERT_TRUE(rider_snapshot(0).present);
+    glClearColor(1, 0, 1, 1);  // whatever nothing draws over shows magenta
+  }
+  void stop() {
+    end_race_session();
+    UnloadTrack();
+    track().name.clear();
+    stop_physics();
+    run_settings = RunSettings();
+    if (window) {
+      clear_model_cache();
+      ++texture_memory.generation;
+      clean_up_textures();
+      delete_shader_programs();
+      destroy_gl_window(window);
+      window = nullptr;
+    }
+    gl_caps = GlCaps{};
+    set_texture_uploader(TextureUploader{});
+    set_terrain_renderer_hooks({});
+    set_race_display_hooks({});
+    reset_data_layer();
+  }
+
+  static Vec3 bike_position() { return rider_snapshot(0).position[BODY_FRAME]; }
+  // The bike's heading on the ground (its frame looks along -z).
+  static Vec3 bike_forward() {
+    double m[9];
+    quaternion_matrix(rider_snapshot(0).orientation[BODY_FRAME], m);
+    return normalized(Vec3{-m[2], 0, -m[8]});
+  }
+  Picture chase(const Vec3& eye, const Vec3& target) const {
+    draw_scene_chase(eye, target);
+    return render_kit::read_picture(width, height);
+  }
+  Picture first_person() const {
+    draw_scene_first_person(0);
+    return render_kit::read_picture(width, height);
+  }
+  // Behind the bike and above it, looking at it.
+  static Vec3 chase_eye() { return bike_position() - bike_forward() * 6 + Vec3{0, 3, 0}; }
+  static Vec3 chase_target() { return bike_position() + Vec3{0, 0.5, 0}; }
+  // Level, 6 ft up, clear of the gate and the bike, down the first straight.
+  static Vec3 level_eye() { return bike_position() + bike_forward() * 30 + Vec3{0, 6, 0}; }
+  static Vec3 level_target() { return level_eye() + bike_forward() * 100; }
+  // 3 ft above the ground ahead of the gate, looking straight down.
+  static Vec3 low_eye() { return bike_position() + bike_forward() * 20 + Vec3{0, 3, 0}; }
+  static Vec3 below(const Vec3& eye) { return eye - Vec3{0, 10, 0.01}; }
+
+  void settle_ground_textures() const {
+    for (int k = 0; k < CACHE_FRAMES; ++k) draw_scene_chase(low_eye(), below(low_eye()));
+  }
+  Rgb top_band(const Picture& p) const { return p.mean(0, 0, width, height / 4); }
+  Rgb bottom_band(const Picture& p) const { return p.mean(0, height * 3 / 4, width, height); }
+};
+
+// The colours of the track's sky pictures above their horizon (the upper
+// part of the four sides, all of the top face), channel by channel.
+struct ColourRange {
+  int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
+  bool holds(const Rgb& c, int slack) const {
+    const double v[3] = {c.r, c.g, c.b};
+    for (int k = 0; k < 3; ++k)
+      if (v[k] < low[k] - slack || v[k] > high[k] + slack) return false;
+    return true;
+  }
+};
+
+ColourRange sky_colours() {
+  ColourRange range;
+  for (int face = 0; face < SKY_FACES; ++face) {
+    const char* name = TextureName(track().lighting.sky[face]);
+    Image picture;
+    EXPECT_TRUE(name && read_rgba_image(name, &picture)) << "sky face " << face;
+    if (!name) continue;
+    const int rows = face == SKY_FACES - 1 ? picture.height : picture.height * 2 / 5;
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < picture.width; ++x)
+        for (int k = 0; k < 3; ++k) {
+          const int v = picture.pixels[(static_cast<size_t>(y) * picture.width + x) * 4 + k];
+          range.low[k] = std::min(range.low[k], v);
+          range.high[k] = std::max(range.high[k], v);
+        }
+  }
+  return range;
+}
+
+TEST_F(ScenePicture, SkyAboveTheHorizonGroundBelowIt) {
+  settle_ground_textures();
+  const Picture p = chase(level_eye(), level_target());
+  const Rgb sky = top_band(p), ground = bottom_band(p);
+  EXPECT_GT(colour_distance(sky, MAGENTA), 200) << "the sky covers the top of the picture";
+  EXPECT_TRUE(sky_colours().holds(sky, 4)) << "the top shows the sky pictures' colours: " << sky.r << " " << sky.g
+                                           << " " << sky.b;
+  EXPECT_GT(colour_distance(ground, MAGENTA), 200) << "the ground covers the bottom";
+  EXPECT_FALSE(sky_colours().holds(ground, 0)) << "the bottom is not sky: " << ground.r << " " << ground.g << " "
+                                               << ground.b;
+  EXPECT_GT(colour_distance(sky, ground), 60);
+
+  // Looking up, the sky fills the picture; looking down, the ground does.
+  const Picture up = chase(level_eye(), level_eye() + Vec3{0, 100, 0} + bike_forward());
+  EXPECT_TRUE(sky_colours().holds(up.mean(0, 0, width, height), 4));
+  const Picture down = chase(low_eye(), below(low_eye()));
+  EXPECT_LT(colour_distance(down.mean(0, 0, width, height), ground), 60);
+}
+
+TEST_F(ScenePicture, FuglyClearsInsteadOfDrawingTheSky) {
+  settle_ground_textures();
+  const Picture sky = chase(level_eye(), level_target());
+  run_settings.flat_shading = true;
+  const Picture fugly = chase(level_eye(), level_target());
+  EXPECT_LT(colour_distance(top_band(fugly), MAGENTA), 3) << "the clear colour where the sky was";
+  EXPECT_GT(colour_distance(top_band(sky), MAGENTA), 200);
+  EXPECT_LT(colour_distance(bottom_band(fugly), bottom_band(sky)), 6) << "the ground is drawn the same";
+}
+
+TEST_F(ScenePicture, ABikeChangesThePixelsWhereItStands) {
+  settle_ground_textures();
+  // From the side, 8 ft away, where the bike shows its whole length.
+  const Vec3 target = chase_target(), eye = target + cross(bike_forward(), Vec3{0, 1, 0}) * 8 + Vec3{0, 1.5, 0};
+  const Picture with_bike = chase(eye, target);
+  free_slot(0);
+  publish_rider_snapshots();
+  const Picture without = chase(eye, target);
+  // The camera looks at the bike: the middle of the picture changes, the
+  // edges (sky, ground off to the sides) stay.
+  const int cx0 = width * 3 / 8, cx1 = width * 5 / 8, cy0 = height / 3, cy1 = height * 2 / 3;
+  const int middle = (cx1 - cx0) * (cy1 - cy0);
+  EXPECT_GT(with_bike.differing(without, cx0, cy0, cx1, cy1), middle / 4);
+  const int edge = width / 8;
+  EXPECT_LT(with_bike.differing(without, 0, 0, edge, height) + with_bike.differing(without, width - edge, 0, width, height),
+            edge * height * 2 / 20);
+  EXPECT_LT(with_bike.differing(without, 0, 0, width, height / 8), width * height / 8 / 20);
+}
+
+TEST_F(ScenePicture, TheRidersViewIsFromTheHelmetAndDiffersFromTheChaseView) {
+  settle_ground_textures();
+  const Picture rider = first_person();
+  const SceneCamera eye = scene_camera;
+  const RiderSnapshot& s = rider_snapshot(0);
+  EXPECT_LT(length(eye.position - s.position[BODY_RIDER]), 3) << "on the rider";
+  EXPECT_GT(eye.position.y, s.position[BODY_FRAME].y + 1) << "above the bike";
+  // Looking where the rider looks (no first-person pitch by default).
+  double m[9];
+  quaternion_matrix(s.orientation[BODY_RIDER], m);
+  EXPECT_NEAR(dot(eye.back, Vec3{m[2], m[5], m[8]}), 1, 1e-6);
+  EXPECT_GT(dot(-eye.back, bike_forward()), 0.9) << "the rider faces down the track";
+
+  const Picture behind = chase(chase_eye(), chase_target());
+  EXPECT_GT(rider.differing(behind, 0, 0, width, height), width * height / 5);
+
+  // Pitching the first-person view down shows more ground.
+  settings.first_person_angle.value = 30;
+  const Picture pitched = first_person();
+  EXPECT_NEAR(-scene_camera.back.y, -std::sin(30 * M_PI / 180), 0.05) << "the look 30 degrees lower";
+  EXPECT_GT(pitched.differing(rider, 0, 0, width, height / 4), width * height / 4 / 3);
+}
+
+// ---- the ground texture cache ---------------------------------------------
+
+// Pixels showing one of the cache placeholders' greys (the checkerboard a
+// tile shows until it is first rendered).
+int placeholder_pixels(const Picture& p) {
+  int n = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const uint8_t* c = p.at(x, y);
+      if (std::abs(c[0] - c[1]) > 3 || std::abs(c[1] - c[2]) > 3) continue;
+      bool placeholder = false;
+      for (int level = 0; level < 6; ++level) {
+        const int brightness = (1530 - 255 * level) / 6;
+        for (int base : {255, 112}) placeholder |= std::abs(c[0] - base * brightness / 255) <= 3;
+      }
+      n += placeholder;
+    }
+  return n;
+}
+
+struct GroundTiles : ScenePicture, ::testing::WithParamInterface<bool> {
+  void SetUp() override {
+    // Without frame buffer objects the tiles are drawn in the back
+    // buffer, which must hold a whole ground texture.
+    width = 192;
+    height = 144;
+    start(GetParam());
+    ASSERT_GE(height, run_settings.ground_texture_size);
+  }
+};
+
+TEST_P(GroundTiles, ReplaceThePlaceholderUnderTheCamera) {
+  const Picture first = chase(low_eye(), below(low_eye()));
+  EXPECT_GT(placeholder_pixels(first), width * height / 2) << "the first frame still shows the checkerboard";
+  settle_ground_textures();
+  const Picture late = chase(low_eye(), below(low_eye()));
+  EXPECT_LT(placeholder_pixels(late), width * height / 200);
+  EXPECT_GT(late.differing(first, 0, 0, width, height), width * height / 2);
+  EXPECT_GT(colour_distance(late.mean(0, 0, width, height), MAGENTA), 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameBufferObjects, GroundTiles, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
+
+// Disabled: without frame buffer objects a ground texture taller or wider
+// than the window is copied from beyond the back buffer's edge, so the rows
+// past the window keep the placeholder for good (stripes of checkerboard
+// across the ground). The texture size is capped at 256 but not at the
+// window's size.
+TEST_F(ScenePicture, DISABLED_GroundTilesFillTexturesLargerThanTheWindowWithoutFrameBufferObjects) {
+  ASSERT_FALSE(gl_caps.framebuffer_object);
+  ASSERT_LT(height, run_settings.ground_texture_size);
+  settle_ground_textures();
+  EXPECT_LT(placeholder_pixels(chase(low_eye(), below(low_eye()))), width * height / 200);
+}
+
+}  // namespace
