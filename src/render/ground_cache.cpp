@@ -174,7 +174,11 @@ NodeTexture node_ground_texture(const GroundTextureCache& cache, int d, int a, i
     const CacheLevel& level = cache.levels[static_cast<size_t>(l)];
     int c = i >> (l + 1), r = j >> (l + 1);
     if (!in_window(level, c, r)) continue;
-    return {level.texture[static_cast<size_t>(slot_of(c, r))], l, cache_tile_square(l, c, r)};
+    // A tile not rendered yet would show its placeholder: a coarser picture
+    // of the same ground is better.
+    const size_t slot = static_cast<size_t>(slot_of(c, r));
+    if (!level.valid[slot]) continue;
+    return {level.texture[slot], l, cache_tile_square(l, c, r)};
   }
   if (cache.chunk_texture.empty()) return {};
   int last = cache.chunks_per_side - 1;

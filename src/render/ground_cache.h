@@ -115,8 +115,8 @@ TileSquare chunk_square(const GroundTextureCache& cache, int index);
 TileSquare cache_tile_square(int level, int column, int row);
 
 // The texture of quadtree node (a, b) of level d (a square of 2^(N+1-d)
-// cells from cell (a, b) times that): the tile of the finest level in use
-// whose window holds it, else the chunk texture it lies in.
+// cells from cell (a, b) times that): the rendered tile of the finest level
+// in use whose window holds it, else the chunk texture it lies in.
 NodeTexture node_ground_texture(const GroundTextureCache& cache, int d, int a, int b);
 
 // The picture a new tile texture of level `level` shows until it is first

@@ -102,7 +102,9 @@ void place_starting_gates() {
   track().timing.start_gate_statues.clear();
   for (const StartPosition& p : track().timing.start_positions) {
     float x = p.x - 3.0f * std::sin(p.heading), z = p.z - 3.0f * std::cos(p.heading);
-    track().timing.start_gate_statues.push_back(CreateStatue(x, p.y, z, p.heading, "@startgate.jm", "@startgate.ppm", "@startgate.shp"));
+    // The gate stands on the ground at its place: the position's y is the
+    // height of the ground there, not a lift above it.
+    track().timing.start_gate_statues.push_back(CreateStatue(x, 0.0f, z, p.heading, "@startgate.jm", "@startgate.ppm", "@startgate.shp"));
   }
 }
 

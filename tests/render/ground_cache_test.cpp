@@ -364,3 +364,20 @@ TEST(GroundCache, PlaceholderIsACheckerboardDarkerForCoarserLevels) {
 }
 
 }  // namespace
+
+TEST(GroundCache, NodeSkipsATileNotRenderedYetForTheNextCoarserPicture) {
+  IdMaker ids;
+  GroundTextureCache cache;
+  create_ground_cache(cache, 9, 128, 1, ids.maker());
+  scroll_ground_cache(cache, 300, 300);
+  std::map<TileKey, int> tiles = textures_by_tile(drain(cache));
+  // The level-1 tile at the camera (cells 300..303) has not been drawn:
+  // the level-2 tile holding the same ground stands in for it.
+  CacheLevel& level1 = cache.levels[1];
+  level1.valid[static_cast<size_t>((75 & 3) + 4 * (75 & 3))] = 0;
+  NodeTexture node = node_ground_texture(cache, 9, 150, 150);
+  EXPECT_EQ(node.level, 2);
+  EXPECT_EQ(node.texture, tiles.at({2, 37, 37}));
+  // A node whose own tile is drawn keeps it.
+  EXPECT_EQ(node_ground_texture(cache, 9, 148, 148).level, 1);
+}
