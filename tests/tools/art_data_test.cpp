@@ -23,6 +23,7 @@
 #include "data/data_dirs.h"
 #include "data/data_file.h"
 #include "data/image_read.h"
+#include "data/model_file.h"
 #include "data/scanner.h"
 #include "data/texture_cache.h"
 #include "kit/jm_format.h"
@@ -106,10 +107,10 @@ TEST(ArtData, EveryFileTheGameNamesIsWrittenAndLoadsThroughTheGamesReaders) {
     EXPECT_NE(LoadTexture(name), 0) << name;
   // Every model's distance versions exist beside it.
   for (const std::string& name : list_data_files())
-    if (ends_with(name, ".jm") && name.find("_lod") == std::string::npos && name != "rider_plate.jm")
-      for (const char* lod : {"_lod5.jm", "_lod7.jm"}) {
+    if (ends_with(name, ".jm") && name.find("_lod") == std::string::npos)
+      for (int digit : art::LOD_DIGITS) {
         bool compressed;
-        EXPECT_NE(find_data_entry(name.substr(0, name.size() - 3) + lod, &compressed), nullptr) << name;
+        EXPECT_NE(find_data_entry(model_lod_path(name, digit), &compressed), nullptr) << name << " " << digit;
       }
 }
 
@@ -213,29 +214,143 @@ double wheel_reach(const kit::Model& model) {
 TEST(ArtData, WheelsMeetTheGroundWhereTheTyreContactDoes) {
   EXPECT_NEAR(wheel_reach(art::front_wheel_model({})), art::FRONT_RIM_RADIUS + art::TYRE_RADIUS, 0.01);
   EXPECT_NEAR(wheel_reach(art::rear_wheel_model({})), art::REAR_RIM_RADIUS + art::TYRE_RADIUS, 0.01);
-  for (int level : {1, 2}) {
+  for (int level = 1; level < art::DETAIL_LEVELS; ++level) {
     EXPECT_NEAR(wheel_reach(art::front_wheel_model({level})), art::FRONT_RIM_RADIUS + art::TYRE_RADIUS, 0.03);
     EXPECT_NEAR(wheel_reach(art::rear_wheel_model({level})), art::REAR_RIM_RADIUS + art::TYRE_RADIUS, 0.03);
   }
 }
 
-TEST(ArtData, BikesHaveAFewThousandTrianglesAndLighterDistanceVersions) {
-  for (const art::BikeStyle& style : art::bike_styles()) {
-    SCOPED_TRACE(style.texture_prefix);
-    size_t previous = 0;
-    for (int level : {0, 1, 2}) {
-      art::Detail d{level};
-      size_t triangles = art::frame_model(style, d).triangle_count() + art::fork_upper_model(d).triangle_count() +
-                         art::fork_lower_model(d).triangle_count() +
-                         art::swingarm_model(d).triangle_count() + art::front_wheel_model(d).triangle_count() +
-                         art::rear_wheel_model(d).triangle_count();
-      if (level == 0) {
-        EXPECT_GE(triangles, 3000u);
-        EXPECT_LE(triangles, 20000u);
-      } else {
-        EXPECT_LT(triangles, previous * 0.7);
+// The models of one bike with its rider as the game loads them: each file
+// with the distance versions found beside it, made from the art's file
+// list (each file made once).
+class ShippedModels {
+ public:
+  ShippedModels() : list_(art::art_files({})) {
+    for (size_t i = 0; i < list_.size(); ++i) files_[list_[i].name] = i;
+  }
+
+  // The model file `name` ("@crf250_frame.jm"), or null when not written.
+  const kit::Model* model(const std::string& name) {
+    std::string file = name.substr(name[0] == '@' ? 1 : 0);
+    auto made = models_.find(file);
+    if (made != models_.end()) return &made->second;
+    auto listed = files_.find(file);
+    if (listed == files_.end()) return nullptr;
+    kit::Model model;
+    std::string error;
+    EXPECT_TRUE(kit::read_jm_bytes(list_[listed->second].make(), &model, &error)) << file << ": " << error;
+    return &(models_[file] = model);
+  }
+
+  // The version the game draws from `feet` away at the default model
+  // detail: the last of the chain whose distance is reached.
+  const kit::Model* version_at(const std::string& name, double feet) {
+    const kit::Model* chosen = model(name);
+    for (int digit = 0; digit <= 9; ++digit)
+      if (const kit::Model* lod = model(model_lod_path(name, digit)); lod && lod_taken(digit, feet * feet, 1, 0))
+        chosen = lod;
+    return chosen;
+  }
+
+ private:
+  art::ArtFiles list_;
+  std::map<std::string, size_t> files_;
+  std::map<std::string, kit::Model> models_;
+};
+
+// The models drawn for one bike with its rider.
+std::vector<std::string> bike_and_rider_models(const BikeInfo& info) {
+  return {info.frame_model,       info.fork_upper_model, info.fork_lower_model, info.swingarm_model,
+          info.side_plates_model, info.front_plate_model, info.front_wheel_model, info.rear_wheel_model,
+          info.rider_body_model,  info.rider_head_model,  info.rider_plate_model};
+}
+
+TEST(ArtData, EveryBikeWithItsRiderKeepsToItsTriangleBudgetAtEveryDistance) {
+  // Most triangles for a whole bike with its rider from a distance on (feet).
+  const std::pair<double, size_t> budgets[] = {{0, 7000}, {32, 2500}, {64, 1300}, {128, 700}};
+  ShippedModels shipped;
+  std::set<std::vector<std::string>> bikes;
+  for (const BikeInfo& info : bike_table()) bikes.insert(bike_and_rider_models(info));
+  for (const std::vector<std::string>& models : bikes) {
+    SCOPED_TRACE(models.front());
+    auto triangles_at = [&](double feet) {
+      size_t n = 0;
+      for (const std::string& name : models) {
+        const kit::Model* model = shipped.version_at(name, feet);
+        EXPECT_NE(model, nullptr) << name;
+        if (model) n += model->triangle_count();
       }
-      previous = triangles;
+      return n;
+    };
+    for (auto [feet, most] : budgets) EXPECT_LE(triangles_at(feet), most) << "from " << feet << " feet";
+    // Wherever any part switches to a coarser version, the whole bike
+    // costs at most half of what it did before.
+    size_t before = triangles_at(0);
+    for (int digit = 0; digit <= 9; ++digit) {
+      double feet = std::ldexp(1.0, digit);
+      size_t now = triangles_at(feet);
+      if (now == triangles_at(feet / 2)) continue;
+      EXPECT_LE(now * 2, before) << "from " << feet << " feet";
+      before = now;
+    }
+    EXPECT_LT(triangles_at(128), triangles_at(0) / 8);  // the chain really reaches far
+  }
+}
+
+TEST(ArtData, HighlightLayersComeLastAndOnlyNearTheCamera) {
+  // The renderer's opaque pass stops at the first reflective mesh; from 32
+  // feet on no version carries one.
+  ShippedModels shipped;
+  for (const std::string& name : bike_and_rider_models(bike_table().front())) {
+    SCOPED_TRACE(name);
+    for (double feet : {0.0, 16.0, 32.0, 64.0, 128.0}) {
+      const kit::Model* model = shipped.version_at(name, feet);
+      ASSERT_NE(model, nullptr);
+      size_t reflective = 0;
+      for (size_t m = 0; m < model->meshes.size(); ++m) {
+        bool shiny = model->meshes[m].material.shininess < 0;
+        if (shiny) ++reflective;
+        EXPECT_TRUE(shiny || reflective == 0) << "opaque mesh " << m << " after a reflective one, from " << feet;
+      }
+      if (feet >= 32) {
+        EXPECT_EQ(reflective, 0u) << "from " << feet << " feet";
+      }
+    }
+  }
+  // The painted parts do shine up close.
+  ASSERT_NE(shipped.model(bike_table().front().frame_model), nullptr);
+  EXPECT_LT(shipped.model(bike_table().front().frame_model)->meshes.back().material.shininess, 0);
+}
+
+TEST(ArtData, NumberPlatesShowTheNumberSquareCentredAtEveryDistance) {
+  // Each plate's face maps the number texture centred with its longer
+  // side exactly across it, in the same proportions in every version;
+  // edges and backs take a plain corner of the texture.
+  ShippedModels shipped;
+  const BikeInfo& info = bike_table().front();
+  for (const std::string& name : {info.side_plates_model, info.front_plate_model, info.rider_plate_model}) {
+    double full_proportion = 0;
+    for (double feet : {0.0, 16.0, 32.0, 64.0, 128.0}) {
+      SCOPED_TRACE(name + " from " + std::to_string(static_cast<int>(feet)) + " feet");
+      const kit::Model* model = shipped.version_at(name, feet);
+      ASSERT_NE(model, nullptr);
+      double u0 = 1e9, u1 = -1e9, v0 = 1e9, v1 = -1e9;
+      for (const kit::Mesh& mesh : model->meshes)
+        for (const kit::Vertex& vertex : mesh.vertices) {
+          bool plain = std::min(vertex.u, 1 - vertex.u) < 0.03 && std::min(vertex.v, 1 - vertex.v) < 0.03;
+          if (plain) continue;
+          u0 = std::min(u0, vertex.u);
+          u1 = std::max(u1, vertex.u);
+          v0 = std::min(v0, vertex.v);
+          v1 = std::max(v1, vertex.v);
+        }
+      ASSERT_LT(u0, u1);
+      EXPECT_NEAR((u0 + u1) / 2, 0.5, 1e-3);
+      EXPECT_NEAR((v0 + v1) / 2, 0.5, 1e-3);
+      EXPECT_NEAR(std::max(u1 - u0, v1 - v0), 1, 1e-3);
+      double proportion = std::min(u1 - u0, v1 - v0);
+      if (feet == 0) full_proportion = proportion;
+      EXPECT_NEAR(proportion, full_proportion, 0.03);
     }
   }
 }

@@ -27,10 +27,10 @@ namespace art {
 
 namespace {
 
-// "name.jm" with its distance versions "name_lod5.jm" and "name_lod7.jm".
+// "name.jm" with its distance versions ("name_lod4.jm" ... "name_lod7.jm").
 void add_model(ArtFiles& files, const std::string& name, const std::function<Model(Detail)>& build) {
   files.push_back({name + ".jm", [build] { return kit::write_jm(build(Detail{0})); }});
-  for (int level = 1; level <= 2; ++level)
+  for (int level = 1; level < DETAIL_LEVELS; ++level)
     files.push_back({name + "_lod" + std::to_string(LOD_DIGITS[level - 1]) + ".jm",
                      [build, level] { return kit::write_jm(build(Detail{level})); }});
 }
@@ -93,7 +93,7 @@ ArtFiles art_files(const std::vector<TrackEntry>& tracks) {
   add_model(files, "rider_body", rider_body_model);
   add_model(files, "rider_body_fp", rider_body_first_person_model);
   add_model(files, "rider_head", rider_head_model);
-  files.push_back({"rider_plate.jm", [] { return kit::write_jm(rider_plate_model(Detail{0})); }});
+  add_model(files, "rider_plate", rider_plate_model);
   for (int v = 0; v < RIDER_TEXTURE_COUNT; ++v) {
     std::string suffix = v == 0 ? ".png" : "-alt" + std::to_string(v) + ".png";
     add_png(files, "rider_body" + suffix, 3, [v] { return paint_rider_body_texture(v); });

@@ -215,7 +215,17 @@ void paint_hardware(Image& image, const BikeStyle& style, const Livery& l) {
   Box chain = box_of(atlas::CHAIN);
   fill_box(image, chain, kit::hex(0x3A3A3C));
   for (double y = chain.y0; y < chain.y1; y += 8) kit::fill_rounded_rect(image, chain.x0 + 8, y + 1, chain.x1 - 8, y + 6, 2, kit::hex(0x8A8A8E));
-  plastic(image, box_of(atlas::SHOCK_SPRING), style.spring_colour, style.seed + 16);
+  // The shock spring seen along its length: seven coils, each lit across
+  // its round wire, with the dark body showing between them.
+  Box spring = box_of(atlas::SHOCK_SPRING);
+  plastic(image, spring, style.spring_colour, style.seed + 16);
+  const int coils = 7;
+  double pitch = spring.h() / coils;
+  for (int k = 0; k < coils; ++k) {
+    double y = spring.y0 + k * pitch;
+    kit::fill_rect(image, spring.x0, y, spring.x1, y + pitch * 0.3, kit::scaled(style.spring_colour, 1.25f));
+    kit::fill_rect(image, spring.x0, y + pitch * 0.65, spring.x1, y + pitch, kit::hex(0x1E1F22));
+  }
   metal(image, box_of(atlas::SHOCK_BODY), kit::hex(0x3A3C42), 0.1, style.seed + 17);
   plastic(image, box_of(atlas::PLASTIC), l.plastic, style.seed + 18);
   plastic(image, box_of(atlas::PLASTIC_ALT), l.plastic_alt, style.seed + 19);

@@ -67,16 +67,71 @@ void add_both_sides(Mesh& mesh, const std::function<void(Mesh&)>& build, const U
   mesh.append(kit::mirrored_x(side, region));
 }
 
+namespace {
+
+// The triangles where a highlight shows: not turned in toward the bike's
+// middle, nor down at the ground, nor the thin edges of panels.
+Mesh outward_faces(const Mesh& mesh) {
+  Mesh out;
+  out.material = mesh.material;
+  out.vertices = mesh.vertices;
+  for (auto t : mesh.triangles) {
+    Vec3 a = mesh.vertices[t[0]].position, b = mesh.vertices[t[1]].position, c = mesh.vertices[t[2]].position;
+    Vec3 face = kit::cross(b - a, c - a), n = kit::normalized(face), centre = (a + b + c) / 3;
+    bool inward = std::fabs(centre.x) > 0.05 && n.x * centre.x < -0.5 * std::fabs(centre.x);
+    double longest = std::max({kit::length(b - a), kit::length(c - b), kit::length(a - c)});
+    bool sliver = kit::length(face) / longest < 0.045;  // narrower than a panel's edge
+    if (!inward && !sliver && n.y > -0.7) out.triangles.push_back(t);
+  }
+  // Keep only the vertices still used.
+  std::vector<int> index(out.vertices.size(), -1);
+  std::vector<kit::Vertex> used;
+  for (auto& t : out.triangles)
+    for (int& k : t) {
+      if (index[k] < 0) {
+        index[k] = static_cast<int>(used.size());
+        used.push_back(out.vertices[k]);
+      }
+      k = index[k];
+    }
+  out.vertices = std::move(used);
+  return out;
+}
+
+}  // namespace
+
+std::vector<Mesh> merged(std::vector<Mesh> meshes) {
+  Mesh one;
+  one.material = meshes.front().material;
+  for (const Mesh& mesh : meshes) one.append(mesh);
+  return {one};
+}
+
 Model body_part(std::vector<Mesh> meshes, Vec3 body_centre, Detail detail, const Mesh* glossy, double gloss) {
   Model model;
-  model.meshes = std::move(meshes);
-  if (glossy && !detail.far()) {
-    Mesh layer = *glossy;
+  model.meshes = detail.far() ? merged(std::move(meshes)) : std::move(meshes);
+  if (glossy && detail.near()) {
+    Mesh layer = outward_faces(*glossy);
     layer.material = kit::Material::reflective(gloss);
     model.meshes.push_back(layer);
   }
   for (Mesh& mesh : model.meshes) kit::translate(mesh, -body_centre);
   return model;
+}
+
+void add_flat(Mesh& mesh, const Frame& frame, const std::vector<Vec2>& outline, UvRect uv) {
+  double x0 = 1e30, x1 = -1e30, y0 = 1e30, y1 = -1e30;
+  for (Vec2 p : outline) {
+    x0 = std::min(x0, p.x);
+    x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y);
+    y1 = std::max(y1, p.y);
+  }
+  int base = static_cast<int>(mesh.vertices.size());
+  for (Vec2 p : outline)
+    mesh.add_vertex(frame.at(p.x, p.y), frame.z, uv.u_at((p.x - x0) / std::max(1e-9, x1 - x0)),
+                    uv.v_at((y1 - p.y) / std::max(1e-9, y1 - y0)));
+  for (auto t : kit::triangulate(outline)) mesh.add_facing_triangle(base + t[0], base + t[1], base + t[2]);
 }
 
 void fit_square_uv(Mesh& mesh, size_t first, Vec3 s_axis, Vec3 t_axis) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "kit/mesh.h"
@@ -18,18 +20,30 @@ using kit::UvRect;
 using kit::Vec2;
 using kit::Vec3;
 
-// 0: the full model; 1 and 2: the distance versions ("_lod5", "_lod7").
+// The distance versions written beside each model: "_lod4" is used from
+// 16 feet, "_lod5" from 32, "_lod6" from 64 and "_lod7" from 128 at the
+// default model detail. A whole bike with its rider costs at most half as
+// many triangles in each version as in the one before.
+inline constexpr int LOD_DIGITS[] = {4, 5, 6, 7};
+inline constexpr int DETAIL_LEVELS = 1 + static_cast<int>(std::size(LOD_DIGITS));
+
+// 0: the full model; 1.. : the distance versions in LOD_DIGITS' order.
 struct Detail {
   int level = 0;
-  // A segment count reduced for distance, never below `least`.
-  int n(int full, int least = 3) const { return std::max(least, full >> level); }
+  // One of a count per level, the full model's first.
+  template <size_t N>
+  int of(const int (&counts)[N]) const {
+    static_assert(static_cast<int>(N) == DETAIL_LEVELS, "one count per level");
+    return counts[level];
+  }
   bool full() const { return level == 0; }
+  // Within 32 feet: the highlight layer and the small parts.
+  bool near() const { return level <= 1; }
+  // From 32 feet: outlines only, small parts left out, one mesh per model.
   bool far() const { return level >= 2; }
+  // From 64 feet: only what makes the silhouette.
+  bool distant() const { return level >= 3; }
 };
-
-// The distance versions written beside each model: "_lod5" is used from
-// 32 feet and "_lod7" from 128 feet at the default model detail.
-inline constexpr int LOD_DIGITS[2] = {5, 7};
 
 // Materials: shiny paint and plastic, metal, satin hardware, rubber and
 // cloth.
@@ -62,10 +76,30 @@ std::vector<Vec2> arch_section(double half_width, double height, double thicknes
 void add_both_sides(Mesh& mesh, const std::function<void(Mesh&)>& build, const UvRect* region = nullptr);
 
 // A part model from meshes built in bike space, moved into its body's
-// coordinates; near versions also get the environment-mapped gloss over
-// `glossy` (the highlight layer comes last, as the renderer wants).
+// coordinates. Near versions also get the environment-mapped gloss over
+// the outward faces of `glossy` (the highlight layer comes last, as the
+// renderer wants); far ones draw everything as one mesh in the first
+// mesh's material.
 Model body_part(std::vector<Mesh> meshes, Vec3 body_centre, Detail detail, const Mesh* glossy = nullptr,
                 double gloss = 0);
+
+// `count` of `items` spread evenly from the first to the last (all of
+// them when there are no more): coarser paths and lofts.
+template <typename T>
+std::vector<T> pick_evenly(const std::vector<T>& items, int count) {
+  if (count >= static_cast<int>(items.size()) || count < 2) return items;
+  std::vector<T> out;
+  for (int i = 0; i < count; ++i) out.push_back(items[(items.size() - 1) * i / (count - 1)]);
+  return out;
+}
+
+// The meshes as one, in the first one's material (empty ones dropped).
+std::vector<Mesh> merged(std::vector<Mesh> meshes);
+
+// A flat polygon seen from the side its frame's z axis points to only: the
+// far versions' stand-in for thin panels. The face maps the outline's
+// bounding box onto `uv`, as add_extrusion's faces do.
+void add_flat(Mesh& mesh, const Frame& frame, const std::vector<Vec2>& outline, UvRect uv);
 
 // Maps a flat face's bounding box (in the plane spanned by `s_axis` and
 // `t_axis`) onto the unit square without distortion, centred: the number
