@@ -1,5 +1,7 @@
 #include "render/gl_state.h"
 
+#include <cstdint>
+
 #include "render/gl_api.h"
 #include "render/gl_caps.h"
 #include "render/render_stats.h"
@@ -33,3 +35,25 @@ void bind_texture(int id, int unit) {
 void forget_bound_textures() {
   for (int& id : bound) id = -1;
 }
+
+int missing_texture() {
+  static GLuint id = 0;
+  if (id && glIsTexture(id)) return static_cast<int>(id);
+  constexpr int SIZE = 64, SQUARE = 8;
+  static uint8_t pixels[SIZE * SIZE * 3];
+  for (int y = 0; y < SIZE; ++y)
+    for (int x = 0; x < SIZE; ++x) {
+      const bool light = ((x / SQUARE) + (y / SQUARE)) % 2 == 0;
+      uint8_t* p = &pixels[(y * SIZE + x) * 3];
+      p[0] = light ? 255 : 40, p[1] = light ? 0 : 40, p[2] = light ? 255 : 40;
+    }
+  forget_bound_textures();
+  glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, SIZE, SIZE, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+  return static_cast<int>(id);
+}
+
+void bind_surface_texture(int id) { bind_texture(id ? id : missing_texture()); }

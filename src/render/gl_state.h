@@ -10,3 +10,10 @@ void bind_texture(int id, int unit = 0);
 // Forget what is bound (after code that binds behind our back, such as the
 // texture cache's uploads, or at the start of a frame).
 void forget_bound_textures();
+
+// The picture a surface shows when its texture could not be loaded: an
+// unmistakable checkerboard, so a missing file is seen, not hidden.
+int missing_texture();
+
+// Binds `id` on unit 0, or the missing-texture picture when it is 0.
+void bind_surface_texture(int id);

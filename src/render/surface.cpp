@@ -6,7 +6,7 @@
 #include "render/shader_programs.h"
 
 void use_surface(const SurfaceTextures& surface) {
-  bind_texture(surface.texture);
+  bind_surface_texture(surface.texture);
   if (!shaders_active()) return;
   bind_texture(surface.normal_map, 1);
   bind_texture(surface.specular_map, 2);

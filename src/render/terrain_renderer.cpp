@@ -1,5 +1,6 @@
 #include "render/terrain_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -117,7 +118,7 @@ void draw_plan_tiles() {
   for (size_t first = 0; first < r.plan.tiles.size();) {
     const int texture = r.plan.tiles[first].texture;
     size_t end = first;
-    bind_texture(texture);
+    bind_surface_texture(texture);
     glBegin(GL_QUADS);
     for (; end < r.plan.tiles.size() && r.plan.tiles[end].texture == texture; ++end) {
       const PlanTile& t = r.plan.tiles[end];
@@ -238,9 +239,13 @@ void prepare_caches(Terrain& t) {
   if (r.use_framebuffer) {
     if (!r.framebuffer) gl.GenFramebuffers(1, &r.framebuffer);
     post_message("Using frame buffer objects");
-  } else if (r.texture_size > BACK_BUFFER_TEXTURE_LIMIT) {
+  } else {
     // Pictures are drawn in the window's back buffer, which must hold them.
-    r.texture_size = BACK_BUFFER_TEXTURE_LIMIT;
+    r.texture_size = std::min(r.texture_size, BACK_BUFFER_TEXTURE_LIMIT);
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const int room = std::min(viewport[2], viewport[3]);
+    while (r.texture_size > 1 && r.texture_size > room) r.texture_size /= 2;
   }
   GroundTextureMaker maker;
   maker.cache_tile = make_cache_tile;

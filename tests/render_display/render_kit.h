@@ -89,6 +89,17 @@ struct Picture {
       }
     return n;
   }
+  // How much the picture changes from each pixel to its right-hand
+  // neighbour, on average over a rectangle: fine texture scores high,
+  // flat or blurred ground low.
+  double detail(int x0, int y0, int x1, int y1) const {
+    double sum = 0;
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x + 1 < x1; ++x, ++n)
+        for (int k = 0; k < 3; ++k) sum += std::abs(at(x, y)[k] - at(x + 1, y)[k]);
+    return n ? sum / n : 0;
+  }
 };
 
 inline Picture read_picture(int width, int height) {

@@ -265,25 +265,29 @@ struct GroundTiles : ScenePicture, ::testing::WithParamInterface<bool> {
   }
 };
 
-TEST_P(GroundTiles, ReplaceThePlaceholderUnderTheCamera) {
+TEST_P(GroundTiles, ReplaceTheCoarseGroundUnderTheCameraWithoutShowingPlaceholders) {
   const Picture first = chase(low_eye(), below(low_eye()));
-  EXPECT_GT(placeholder_pixels(first), width * height / 2) << "the first frame still shows the checkerboard";
+  // Tiles not rendered yet show the coarser picture of their ground.
+  EXPECT_LT(placeholder_pixels(first), width * height / 200) << "the first frame shows the checkerboard";
+  EXPECT_GT(colour_distance(first.mean(0, 0, width, height), MAGENTA), 200);
   settle_ground_textures();
   const Picture late = chase(low_eye(), below(low_eye()));
   EXPECT_LT(placeholder_pixels(late), width * height / 200);
-  EXPECT_GT(late.differing(first, 0, 0, width, height), width * height / 2);
+  // The near ground's own tiles are much finer than the coarse picture.
+  const double coarse = first.detail(0, height / 2, width, height), fine = late.detail(0, height / 2, width, height);
+  EXPECT_GT(fine, 1.0) << "the near ground shows no texture";
+  EXPECT_GT(fine, coarse * 4) << "the near tiles are no finer than the coarse picture";
   EXPECT_GT(colour_distance(late.mean(0, 0, width, height), MAGENTA), 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameBufferObjects, GroundTiles, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
 
-// Disabled: without frame buffer objects a ground texture taller or wider
-// than the window is copied from beyond the back buffer's edge, so the rows
-// past the window keep the placeholder for good (stripes of checkerboard
-// across the ground). The texture size is capped at 256 but not at the
-// window's size.
-TEST_F(ScenePicture, DISABLED_GroundTilesFillTexturesLargerThanTheWindowWithoutFrameBufferObjects) {
+// Without frame buffer objects the ground pictures are drawn in the back
+// buffer: a window smaller than the texture size makes them smaller, so no
+// row of a picture is copied from beyond the window's edge (those rows would
+// keep the placeholder's checkerboard for good).
+TEST_F(ScenePicture, GroundTilesFillTexturesLargerThanTheWindowWithoutFrameBufferObjects) {
   ASSERT_FALSE(gl_caps.framebuffer_object);
   ASSERT_LT(height, run_settings.ground_texture_size);
   settle_ground_textures();
