@@ -13,57 +13,21 @@ namespace {
 // Every vertex shader keeps the fixed-function transform. "light" is the
 // direction of light 0 (a directional sun), "viewer" the eye-space point.
 
-const char* const LIT_VERTEX = R"(
-varying vec3 normal;
-varying vec3 viewer;
-void main() {
-  gl_Position = ftransform();
-  gl_TexCoord[0] = gl_MultiTexCoord0;
-  normal = gl_NormalMatrix * gl_Normal;
-  vec4 eye = gl_ModelViewMatrix * gl_Vertex;
-  viewer = eye.xyz / eye.w;
+// The vertex shaders differ only in what they hand on: texture
+// coordinates or the vertex colour, a tangent, and whether the eye-space
+// point is divided by w.
+std::string vertex_shader(bool tex_coords, bool colour, bool tangent, bool divide) {
+  std::string text = "varying vec3 normal;\nvarying vec3 viewer;\n";
+  if (tangent) text += "varying vec3 tangent;\n";
+  text += "void main() {\n  gl_Position = ftransform();\n";
+  if (tex_coords) text += "  gl_TexCoord[0] = gl_MultiTexCoord0;\n";
+  if (colour) text += "  gl_FrontColor = gl_Color;\n";
+  text += "  normal = gl_NormalMatrix * gl_Normal;\n";
+  if (tangent) text += "  tangent = gl_NormalMatrix * gl_MultiTexCoord1.xyz;\n";
+  text += divide ? "  vec4 eye = gl_ModelViewMatrix * gl_Vertex;\n  viewer = eye.xyz / eye.w;\n"
+                 : "  viewer = (gl_ModelViewMatrix * gl_Vertex).xyz;\n";
+  return text + "}\n";
 }
-)";
-
-const char* const NORM_LIT_VERTEX = R"(
-varying vec3 normal;
-varying vec3 tangent;
-varying vec3 viewer;
-void main() {
-  gl_Position = ftransform();
-  gl_TexCoord[0] = gl_MultiTexCoord0;
-  normal = gl_NormalMatrix * gl_Normal;
-  tangent = gl_NormalMatrix * gl_MultiTexCoord1.xyz;
-  vec4 eye = gl_ModelViewMatrix * gl_Vertex;
-  viewer = eye.xyz / eye.w;
-}
-)";
-
-const char* const ENV_VERTEX = R"(
-varying vec3 normal;
-varying vec3 viewer;
-void main() {
-  gl_Position = ftransform();
-  gl_FrontColor = gl_Color;
-  normal = gl_NormalMatrix * gl_Normal;
-  vec4 eye = gl_ModelViewMatrix * gl_Vertex;
-  viewer = eye.xyz / eye.w;
-}
-)";
-
-const char* const NORM_ENV_VERTEX = R"(
-varying vec3 normal;
-varying vec3 tangent;
-varying vec3 viewer;
-void main() {
-  gl_Position = ftransform();
-  gl_FrontColor = gl_Color;
-  gl_TexCoord[0] = gl_MultiTexCoord0;
-  normal = gl_NormalMatrix * gl_Normal;
-  tangent = gl_NormalMatrix * gl_MultiTexCoord1.xyz;
-  viewer = (gl_ModelViewMatrix * gl_Vertex).xyz;
-}
-)";
 
 // The pieces the fragment shaders share: the normal from a normal map, the
 // light of light 0 on a surface, fog, and the sphere-angle environment
@@ -163,18 +127,20 @@ void main() {
 
 struct ProgramText {
   const char* name;
-  const char* vertex;
+  std::string vertex;
   std::string fragment;
 };
 
 const std::vector<ProgramText>& program_texts() {
   static const std::vector<ProgramText> texts = {
       {"fixed", "", ""},
-      {"lit", LIT_VERTEX, std::string(LIGHTING) + LIT_FRAGMENT},
-      {"env", ENV_VERTEX, std::string(ENVIRONMENT) + ENV_FRAGMENT},
-      {"norm_lit", NORM_LIT_VERTEX, std::string(SURFACE_NORMAL) + LIGHTING + NORM_LIT_FRAGMENT},
-      {"norm_env", NORM_ENV_VERTEX, std::string(SURFACE_NORMAL) + ENVIRONMENT + NORM_ENV_FRAGMENT},
-      {"norm_spec_lit", NORM_LIT_VERTEX, std::string(SURFACE_NORMAL) + LIGHTING + NORM_SPEC_LIT_FRAGMENT},
+      {"lit", vertex_shader(true, false, false, true), std::string(LIGHTING) + LIT_FRAGMENT},
+      {"env", vertex_shader(false, true, false, true), std::string(ENVIRONMENT) + ENV_FRAGMENT},
+      {"norm_lit", vertex_shader(true, false, true, true), std::string(SURFACE_NORMAL) + LIGHTING + NORM_LIT_FRAGMENT},
+      {"norm_env", vertex_shader(true, true, true, false),
+       std::string(SURFACE_NORMAL) + ENVIRONMENT + NORM_ENV_FRAGMENT},
+      {"norm_spec_lit", vertex_shader(true, false, true, true),
+       std::string(SURFACE_NORMAL) + LIGHTING + NORM_SPEC_LIT_FRAGMENT},
   };
   return texts;
 }
@@ -215,7 +181,7 @@ bool build_program(int index) {
   ProgramSlot& slot = slots[index];
   slot.vertex = gl.CreateShaderObject(GL_VERTEX_SHADER_ARB);
   slot.fragment = gl.CreateShaderObject(GL_FRAGMENT_SHADER_ARB);
-  if (!compile(slot.vertex, text.vertex, "vertex shader status", text.name)) return false;
+  if (!compile(slot.vertex, text.vertex.c_str(), "vertex shader status", text.name)) return false;
   if (!compile(slot.fragment, text.fragment.c_str(), "fragment shader status", text.name)) return false;
   slot.program = gl.CreateProgramObject();
   gl.AttachObject(slot.program, slot.vertex);
@@ -297,6 +263,6 @@ void SetEnvMatrix(const float m[9]) {
   UseProgram(PROGRAM_FIXED);
 }
 
-const char* shader_vertex_source(int index) { return program_texts()[static_cast<size_t>(index)].vertex; }
+const char* shader_vertex_source(int index) { return program_texts()[static_cast<size_t>(index)].vertex.c_str(); }
 const char* shader_fragment_source(int index) { return program_texts()[static_cast<size_t>(index)].fragment.c_str(); }
 const char* shader_program_name(int index) { return program_texts()[static_cast<size_t>(index)].name; }

@@ -7,10 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
-#include "core/run_settings.h"
-#include "core/settings.h"
-
 namespace {
 
 TEST(BenchmarkReport, OneLinePerViewThatDrewFrames) {
@@ -59,58 +55,6 @@ TEST(BenchmarkView, TheViewsTakeTurnsOfTwoSecondsEach) {
   int frames[BENCHMARK_VIEWS] = {};
   for (long frame = 0; frame < 3 * turn; ++frame) ++frames[benchmark_view_of_frame(frame)];
   for (int view = 0; view < BENCHMARK_VIEWS; ++view) EXPECT_EQ(frames[view], turn) << view;
-}
-
-struct Parsed {
-  int status;
-  CommandLine line;
-  std::string err;
-};
-
-Parsed parse(std::vector<std::string> args) {
-  run_settings = RunSettings();
-  reset_settings();
-  args.insert(args.begin(), "bermline");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  Parsed parsed;
-  testing::internal::CaptureStderr();
-  parsed.status = parse_command_line(static_cast<int>(args.size()), argv.data(), &parsed.line);
-  parsed.err = testing::internal::GetCapturedStderr();
-  return parsed;
-}
-
-TEST(BenchmarkCommandLine, PlaysTheDemoSilentlyAtThirtyFramesASecond) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--benchmark", "race.bldemo"}, std::vector<std::string>{"--benchmark=race.bldemo"}}) {
-    const Parsed p = parse(args);
-    EXPECT_EQ(p.status, -1) << args[0];
-    EXPECT_EQ(p.err, "");
-    EXPECT_TRUE(p.line.benchmark);
-    EXPECT_TRUE(p.line.has_file_argument);
-    EXPECT_EQ(p.line.file_argument, "race.bldemo");
-    EXPECT_TRUE(p.line.no_sound);
-    EXPECT_FLOAT_EQ(p.line.lock_fps, 30.0f);
-  }
-  const Parsed plain = parse({"race.bldemo"});
-  EXPECT_FALSE(plain.line.benchmark) << "a demo alone is played, not measured";
-  EXPECT_FALSE(plain.line.no_sound);
-}
-
-TEST(BenchmarkCommandLine, MissingDemoAndSecondFileAreRefused) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--benchmark"}, std::vector<std::string>{"--benchmark="}}) {
-    const Parsed p = parse(args);
-    EXPECT_EQ(p.status, 1) << args[0];
-    EXPECT_EQ(p.err, "Bad arg for --benchmark\n") << args[0];
-  }
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"--benchmark", "a.bldemo", "b.bldemo"},
-                                               std::vector<std::string>{"b.bldemo", "--benchmark", "a.bldemo"}}) {
-    const Parsed p = parse(args);
-    EXPECT_EQ(p.status, 1) << args[0];
-    EXPECT_EQ(p.err, "Too many files!\n") << args[0];
-  }
 }
 
 }  // namespace

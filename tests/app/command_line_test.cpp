@@ -164,3 +164,35 @@ TEST(CommandLine, OpenHomeStopsParsing) {
   EXPECT_TRUE(p.line.open_home);
   EXPECT_EQ(p.err, "");
 }
+
+TEST(BenchmarkCommandLine, PlaysTheDemoSilentlyAtThirtyFramesASecond) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--benchmark", "race.bldemo"}, std::vector<std::string>{"--benchmark=race.bldemo"}}) {
+    const Parsed p = parse(args);
+    EXPECT_EQ(p.status, -1) << args[0];
+    EXPECT_EQ(p.err, "");
+    EXPECT_TRUE(p.line.benchmark);
+    EXPECT_TRUE(p.line.has_file_argument);
+    EXPECT_EQ(p.line.file_argument, "race.bldemo");
+    EXPECT_TRUE(p.line.no_sound);
+    EXPECT_FLOAT_EQ(p.line.lock_fps, 30.0f);
+  }
+  const Parsed plain = parse({"race.bldemo"});
+  EXPECT_FALSE(plain.line.benchmark) << "a demo alone is played, not measured";
+  EXPECT_FALSE(plain.line.no_sound);
+}
+
+TEST(BenchmarkCommandLine, MissingDemoAndSecondFileAreRefused) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--benchmark"}, std::vector<std::string>{"--benchmark="}}) {
+    const Parsed p = parse(args);
+    EXPECT_EQ(p.status, 1) << args[0];
+    EXPECT_EQ(p.err, "Bad arg for --benchmark\n") << args[0];
+  }
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--benchmark", "a.bldemo", "b.bldemo"},
+                                               std::vector<std::string>{"b.bldemo", "--benchmark", "a.bldemo"}}) {
+    const Parsed p = parse(args);
+    EXPECT_EQ(p.status, 1) << args[0];
+    EXPECT_EQ(p.err, "Too many files!\n") << args[0];
+  }
+}
