@@ -112,6 +112,10 @@ void draw_billboards() {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   glDepthMask(GL_FALSE);
+  // Billboards are blended: only what is wholly clear is left out, so a
+  // fading puff of roost or a faint cloud of dust still shows (the solid
+  // world's alpha test would drop everything below three quarters).
+  glAlphaFunc(GL_GREATER, 0.0f);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
@@ -134,6 +138,7 @@ void draw_billboards() {
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glEnable(GL_CULL_FACE);
+  glAlphaFunc(GL_GEQUAL, 0.75f);
   glColor4f(1, 1, 1, 1);
   render_stats.frame.billboards += count;
 }
