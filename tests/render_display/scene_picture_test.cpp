@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/race_clock.h"
 #include "core/run_settings.h"
@@ -190,6 +191,34 @@ TEST_F(ScenePicture, FuglyClearsInsteadOfDrawingTheSky) {
   EXPECT_LT(colour_distance(top_band(fugly), MAGENTA), 3) << "the clear colour where the sky was";
   EXPECT_GT(colour_distance(top_band(sky), MAGENTA), 200);
   EXPECT_LT(colour_distance(bottom_band(fugly), bottom_band(sky)), 6) << "the ground is drawn the same";
+}
+
+// A faint cloud (dust behind a wheel) is blended over what lies behind it,
+// however little of it there is: from a fully clear billboard, a faint one
+// and an opaque one, the picture changes more and more.
+TEST_F(ScenePicture, FaintBillboardsBlendOverTheScene) {
+  settle_ground_textures();
+  std::vector<Billboard>& boards = track().scenery.billboards;
+  ASSERT_FALSE(boards.empty());
+  Billboard& dust = boards[0];  // a roost billboard, unused before the gate drops
+  const Vec3 eye = level_eye(), ahead = eye + bike_forward() * 10 - Vec3{0, 3, 0};
+  dust.x = static_cast<float>(ahead.x), dust.y = static_cast<float>(ahead.y), dust.z = static_cast<float>(ahead.z);
+  dust.height = 6;
+  dust.aspect = 1;
+  dust.texture = LoadTexture("@roost-dust.png");
+  ASSERT_NE(dust.texture, 0);
+  dust.r = dust.g = dust.b = 255;
+  auto seen_with_alpha = [&](uint8_t alpha) {
+    dust.a = alpha;
+    return chase(eye, level_target());
+  };
+  const Picture clear = seen_with_alpha(0), faint = seen_with_alpha(60), solid = seen_with_alpha(255);
+  const int middle_x0 = width / 3, middle_x1 = width * 2 / 3, middle_y0 = height / 3, middle_y1 = height;
+  const int faint_change = faint.differing(clear, middle_x0, middle_y0, middle_x1, middle_y1, 3);
+  const int solid_change = solid.differing(clear, middle_x0, middle_y0, middle_x1, middle_y1, 3);
+  EXPECT_GT(faint_change, 20) << "a billboard a quarter opaque shows";
+  EXPECT_GT(solid_change, faint_change / 2) << "an opaque one shows at least as much";
+  dust.texture = 0;
 }
 
 TEST_F(ScenePicture, ABikeChangesThePixelsWhereItStands) {
