@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
+
 namespace {
 
 TEST(BenchmarkReport, OneLinePerViewThatDrewFrames) {
