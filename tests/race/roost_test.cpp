@@ -210,6 +210,12 @@ TEST_F(Roost, ARaceRoostsAndErodesWithoutAllocating) {
   EXPECT_EQ(allocation_counter::stop(), 0);
   EXPECT_GT(race.roost.dirt_taken, 0);
   EXPECT_NE(track().terrain.heights, pristine) << "the coach's tyres rut the ground";
+  // Over the race every bit of dirt taken has come down again or is still
+  // flying, and the ground lost just what flies.
+  EXPECT_EQ(race.roost.dirt_taken, race.roost.dirt_returned + roost_dirt_in_air(race.roost));
+  double lost = 0;
+  for (size_t k = 0; k < pristine.size(); ++k) lost += pristine[k] - track().terrain.heights[k];
+  EXPECT_NEAR(lost, roost_dirt_in_air(race.roost) / 1020.0, 1e-2);
 
   // The next race on the same track rides the same ruts; online, the
   // changed ground is loaded afresh and locked.
