@@ -33,11 +33,8 @@ float dither_threshold(int i, int j) {
 }
 
 // Moves the stored shading of (i, j) by (D - (stored - computed)) * factor
-// per channel.
-void reshade_vertex(Terrain& t, int i, int j, const float difference[3], float factor) {
-  if (!inside_grid(t, i, j)) return;
-  uint8_t computed[3];
-  ShadeVertex(t, i, j, computed);
+// per channel, `computed` being the vertex's light now.
+void reshade_vertex(Terrain& t, int i, int j, const uint8_t computed[3], const float difference[3], float factor) {
   uint8_t* stored = &t.shading[vertex_index(t, i, j) * 3];
   float threshold = dither_threshold(i, j);
   for (int c = 0; c < 3; ++c) {
@@ -47,6 +44,35 @@ void reshade_vertex(Terrain& t, int i, int j, const float difference[3], float f
     stored[c] = static_cast<uint8_t>(std::clamp(stored[c] + step, 0, 255));
   }
 }
+
+// The computed light of the vertices a deformation around one cell reads
+// (6 x 6 from two before the cell), each worked out once and again only
+// after a height next to it changed: the light of a vertex depends on its
+// own height and its eight neighbours'.
+struct LightCache {
+  int i0 = 0, j0 = 0;
+  bool known[6][6] = {};
+  uint8_t rgb[6][6][3] = {};
+
+  const uint8_t* light(const Terrain& t, int i, int j, uint8_t scratch[3]) {
+    const int a = i - i0, b = j - j0;
+    if (a < 0 || a >= 6 || b < 0 || b >= 6) {
+      ShadeVertex(t, i, j, scratch);
+      return scratch;
+    }
+    if (!known[b][a]) {
+      ShadeVertex(t, i, j, rgb[b][a]);
+      known[b][a] = true;
+    }
+    return rgb[b][a];
+  }
+  // The height of (i, j) changed.
+  void forget_around(int i, int j) {
+    for (int b = j - 1 - j0; b <= j + 1 - j0; ++b)
+      for (int a = i - 1 - i0; a <= i + 1 - i0; ++a)
+        if (a >= 0 && a < 6 && b >= 0 && b < 6) known[b][a] = false;
+  }
+};
 
 }  // namespace
 
@@ -68,8 +94,14 @@ void DeformTerrain(Terrain& t, float x, float z, float dh) {
     }
   }
   static const float DARKEN[3] = {-32.0f, -64.0f, -64.0f};
+  LightCache lights;
+  lights.i0 = i0 - 2;
+  lights.j0 = j0 - 2;
+  uint8_t scratch[3];
   for (int b = 0; b < 4; ++b) {
     for (int a = 0; a < 4; ++a) {
+      // A vertex of no weight changes no height and no shading.
+      if (weight[b][a] == 0.0f) continue;
       int i = i0 - 1 + a, j = j0 - 1 + b;
       float share = weight[b][a] / total;
       // How far the stored shading of the 3 x 3 vertices around this one
@@ -80,16 +112,20 @@ void DeformTerrain(Terrain& t, float x, float z, float dh) {
           float* d = before[dj + 1][di + 1];
           d[0] = d[1] = d[2] = 0.0f;
           if (!inside_grid(t, i + di, j + dj)) continue;
-          uint8_t computed[3];
-          ShadeVertex(t, i + di, j + dj, computed);
+          const uint8_t* computed = lights.light(t, i + di, j + dj, scratch);
           const uint8_t* stored = &t.shading[vertex_index(t, i + di, j + dj) * 3];
           for (int c = 0; c < 3; ++c) d[c] = static_cast<float>(stored[c]) - computed[c];
         }
       }
-      if (inside_grid(t, i, j)) write_height(t, i, j, t.heights[vertex_index(t, i, j)] + dh * share);
+      if (inside_grid(t, i, j) && !t.deformation_locked) {
+        write_height(t, i, j, t.heights[vertex_index(t, i, j)] + dh * share);
+        lights.forget_around(i, j);
+      }
       for (int dj = -1; dj <= 1; ++dj)
-        for (int di = -1; di <= 1; ++di) reshade_vertex(t, i + di, j + dj, before[dj + 1][di + 1], 1.0f);
-      reshade_vertex(t, i, j, DARKEN, share * 0.0625f);
+        for (int di = -1; di <= 1; ++di)
+          if (inside_grid(t, i + di, j + dj))
+            reshade_vertex(t, i + di, j + dj, lights.light(t, i + di, j + dj, scratch), before[dj + 1][di + 1], 1.0f);
+      if (inside_grid(t, i, j)) reshade_vertex(t, i, j, lights.light(t, i, j, scratch), DARKEN, share * 0.0625f);
     }
   }
 }
