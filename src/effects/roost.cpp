@@ -20,6 +20,9 @@ constexpr double NO_SPIN_ARC = M_PI / 64;
 constexpr double DIRT_UNITS = 1020;
 constexpr double MOST_DIRT = 0.25;  // per particle
 constexpr double DEEPEST_DIG = 0.1;  // ft of contact depth that counts
+// The loose dirt over the track's hard base: wheels throw no dirt from
+// ground already dug this deep below the track as it was laid.
+constexpr float LOOSE_DIRT_DEPTH = 1.5f;  // ft
 
 // The race's generator: a whole output, a uniform in [0, 1), one in [-0.5, 0.5).
 uint32_t next_random() { return mt_next(game_random); }
@@ -52,7 +55,8 @@ void spawn(RoostPool& pool, const RoostType& type, const Vec3& position, const V
   p.velocity[0] = static_cast<float>(velocity.x);
   p.velocity[1] = static_cast<float>(velocity.y);
   p.velocity[2] = static_cast<float>(velocity.z);
-  p.dirt = static_cast<uint8_t>(std::clamp(dirt, 0.0, MOST_DIRT) * DIRT_UNITS);
+  const bool down_to_the_base = TerrainDugDepthAt(track().terrain, p.position[0], p.position[2]) >= LOOSE_DIRT_DEPTH;
+  p.dirt = down_to_the_base ? 0 : static_cast<uint8_t>(std::clamp(dirt, 0.0, MOST_DIRT) * DIRT_UNITS);
   p.type = &type;
   pool.dirt_taken += p.dirt;
   erode(p.position[0], p.position[2], p.dirt, -1);

@@ -46,6 +46,7 @@ struct Terrain {
   float extent = 0;    // (grid_size - 1) * spacing
 
   std::vector<float> heights;   // vertex (i, j) at i + grid_size * j
+  std::vector<float> loaded_heights;  // the heights as the track was loaded, before any rut
   float min_height = 0, max_height = 0;
   std::vector<uint8_t> shading;  // RGB per vertex at half intensity (128 = full)
   std::vector<uint8_t> shadow;   // 0 = fully lit, 255 = fully in shadow
@@ -96,6 +97,9 @@ float TerrainHeightAt(const Terrain& t, float x, float z);
 void TerrainNormalAt(const Terrain& t, float x, float z, float normal[3]);
 // Height of vertex (i, j), with i and j clamped to the grid.
 float TerrainVertexHeight(const Terrain& t, int i, int j);
+// How far the ground at the vertex nearest (x, z) lies below its height as
+// the track was loaded (negative where material piled up).
+float TerrainDugDepthAt(const Terrain& t, float x, float z);
 // Tile kind under (x, z), with the tile indices clamped to the map.
 int TerrainTileKindAt(const Terrain& t, float x, float z);
 

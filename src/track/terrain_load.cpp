@@ -175,6 +175,7 @@ bool read_shadows(Terrain& t) {
 
 bool load_parts(Terrain& t) {
   if (!read_heights(t)) return false;
+  t.loaded_heights = t.heights;
   renderer_hooks.prepare_detail(t);
   if (!read_shading(t)) return false;
   log_texture_memory("before ground tiles loaded");

@@ -1,6 +1,7 @@
 // Height, normal and tile queries on the terrain's triangles. The grid is
 // cut with alternating diagonals: a cell whose i + j is even joins (i, j)
 // and (i+1, j+1), an odd cell joins (i+1, j) and (i, j+1).
+#include <algorithm>
 #include <cmath>
 
 #include "track/terrain.h"
@@ -50,6 +51,17 @@ float TerrainVertexHeight(const Terrain& t, int i, int j) {
   i = i < 0 ? 0 : (i > last ? last : i);
   j = j < 0 ? 0 : (j > last ? last : j);
   return t.heights[static_cast<size_t>(i) + static_cast<size_t>(t.grid_size) * static_cast<size_t>(j)];
+}
+
+float TerrainDugDepthAt(const Terrain& t, float x, float z) {
+  if (t.heights.empty() || t.loaded_heights.size() != t.heights.size() || !(t.spacing > 0)) return 0.0f;
+  const int last = t.grid_size - 1;
+  const float u = std::round(x / t.spacing), v = std::round(z / t.spacing);
+  if (!std::isfinite(u) || !std::isfinite(v)) return 0.0f;
+  const int i = static_cast<int>(std::clamp(u, 0.0f, static_cast<float>(last)));
+  const int j = static_cast<int>(std::clamp(v, 0.0f, static_cast<float>(last)));
+  const size_t k = static_cast<size_t>(i) + static_cast<size_t>(t.grid_size) * static_cast<size_t>(j);
+  return t.loaded_heights[k] - t.heights[k];
 }
 
 float TerrainHeightAt(const Terrain& t, float x, float z) {

@@ -177,6 +177,34 @@ TEST_F(Roost, AParticleBornUnderTheGroundGivesItsDirtBackAtOnce) {
   EXPECT_NEAR(height_sum() - sum, race.roost.dirt_returned / 1020.0, 1e-4);
 }
 
+// A wheel spinning in a hole already dug to the hard base under the loose
+// dirt throws no more dirt: the hole gets no deeper, however long it spins.
+TEST_F(Roost, NoDirtIsThrownFromGroundDugDownToTheBase) {
+  throws({digging()});
+  run_settings.erosion = 1;
+  spin_rear_wheel(40);
+  const Vec3 at = b->wheel[WHEEL_REAR].point;
+  Terrain& ground = track().terrain;
+  for (const double dug : {1.0, 2.0}) {
+    SCOPED_TRACE(dug);
+    // The ground around the wheel lies `dug` feet below the track as laid.
+    ground.loaded_heights = ground.heights;
+    for (float& h : ground.loaded_heights) h += static_cast<float>(dug);
+    ASSERT_NEAR(TerrainDugDepthAt(ground, static_cast<float>(at.x), static_cast<float>(at.z)), dug, 1e-4);
+    const std::vector<float> before = ground.heights;
+    reset_roost(race.roost);
+    emit_roost(race.roost, *b, true);
+    ASSERT_GT(race.roost.active_count, 0);
+    if (dug < 1.5) {
+      EXPECT_GT(race.roost.dirt_taken, 0) << "loose dirt is still there";
+      EXPECT_NE(ground.heights, before);
+    } else {
+      EXPECT_EQ(race.roost.dirt_taken, 0) << "down to the base";
+      EXPECT_EQ(ground.heights, before);
+    }
+  }
+}
+
 TEST_F(Roost, LockedGroundOnlyDarkens) {
   throws({digging()});
   run_settings.erosion = 1;
