@@ -15,6 +15,7 @@ void sleep_platform(double seconds) {
 }
 
 void record_frame_time(FramePacing* pacing, double e) {
+  pacing->frame_time = e;
   if (pacing->frames_measured == 0 || e < pacing->shortest_frame) pacing->shortest_frame = e;
   if (pacing->frames_measured == 0 || e > pacing->longest_frame) pacing->longest_frame = e;
   ++pacing->frames_measured;

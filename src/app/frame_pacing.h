@@ -23,6 +23,7 @@ struct FramePacing {
   double now = 0;             // clock time of the frame being paced
   double shortest_frame = 0;  // frame-time statistics (0 until measured)
   double longest_frame = 0;
+  double frame_time = 0;      // the last frame's
   int frames_measured = 0;
 };
 

@@ -28,8 +28,9 @@ struct DrawHooks {
   void (*title_screen)() = [] { clear_frame(); };
   // The heads-up display of a slot's rider.
   void (*hud)(int slot) = [](int) {};
-  // Results, frame rate and time overlays.
-  void (*overlay_board)() = [] {};
+  // Results, frame rate and time overlays: the viewed slot's row is marked
+  // on the results, `frame_seconds` is the last frame's time.
+  void (*overlay_board)(int viewed_slot, double frame_seconds) = [](int, double) {};
   // White text centred across the screen on text line `line` (0 = top),
   // `height` the text height as a share of the screen height.
   void (*centred_text)(const char* text, int line, double height) = [](const char*, int, double) {};

@@ -106,7 +106,7 @@ bool draw_frame(GameLoop& loop) {
   }
   if (line.show_hud) {
     if (mode == VIEW_RIDER || mode == VIEW_CHASE) draw.hud(slot);
-    draw.overlay_board();
+    draw.overlay_board(slot, loop.pacing.frame_time);
   }
   // Pictures of the race itself: no pause text, no menu.
   if (line.record_video && !loop.paused && track_is_loaded())

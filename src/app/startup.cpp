@@ -156,7 +156,7 @@ int bermline_main(int argc, char** argv) {
   }
   open_display = &loop;
   set_fatal_cleanup(close_display_for_fatal_exit);
-  install_draw_layer();
+  install_draw_layer(loop.window);
   open_game_sound(loop, line);
   const LoopClock clock = platform_loop_clock();
   if (!prepare_game_window(loop.window, clock)) return shut_down(started);

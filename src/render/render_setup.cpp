@@ -8,11 +8,13 @@
 #include "render/gl_caps.h"
 #include "render/bike_art_cache.h"
 #include "render/model_cache.h"
+#include "render/progress_screen.h"
 #include "render/scenery_draw.h"
 #include "render/scene_camera.h"
 #include "render/shader_programs.h"
 #include "render/terrain_renderer.h"
 #include "render/texture_upload.h"
+#include "track/track_load.h"
 
 namespace {
 
@@ -41,5 +43,9 @@ void set_up_renderer() {
     attach_statue_models();
   };
   race_display.purge_models = purge_models;
+  race_display.show_progress = show_progress;
   set_race_display_hooks(race_display);
+  TrackLoadHooks track_load = track_load_hooks();
+  track_load.show_loading = [] { show_progress("Loading track..."); };
+  set_track_load_hooks(track_load);
 }

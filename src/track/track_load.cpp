@@ -51,6 +51,7 @@ void read_timing_gates(const std::string& folder) {
 }  // namespace
 
 void set_track_load_hooks(const TrackLoadHooks& table) { hooks = table; }
+const TrackLoadHooks& track_load_hooks() { return hooks; }
 
 int LoadTrack(const std::string& name) {
   track().name = name;

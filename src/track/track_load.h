@@ -16,6 +16,7 @@ struct TrackLoadHooks {
   void (*release_racing_lines)() = [] {};
 };
 void set_track_load_hooks(const TrackLoadHooks& hooks);
+const TrackLoadHooks& track_load_hooks();
 
 // Loads the track folder `name` into the track record (track/track.h).
 // 1 on success; 0 when the terrain fails, with the record's name cleared.
