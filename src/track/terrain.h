@@ -97,8 +97,9 @@ float TerrainHeightAt(const Terrain& t, float x, float z);
 void TerrainNormalAt(const Terrain& t, float x, float z, float normal[3]);
 // Height of vertex (i, j), with i and j clamped to the grid.
 float TerrainVertexHeight(const Terrain& t, int i, int j);
-// How far the ground at the vertex nearest (x, z) lies below its height as
-// the track was loaded (negative where material piled up).
+// How far the deepest vertex a ground change at (x, z) would move (those
+// within two spacings) lies below its height as the track was loaded
+// (negative where material piled up everywhere there).
 float TerrainDugDepthAt(const Terrain& t, float x, float z);
 // Tile kind under (x, z), with the tile indices clamped to the map.
 int TerrainTileKindAt(const Terrain& t, float x, float z);

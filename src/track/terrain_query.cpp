@@ -55,13 +55,22 @@ float TerrainVertexHeight(const Terrain& t, int i, int j) {
 
 float TerrainDugDepthAt(const Terrain& t, float x, float z) {
   if (t.heights.empty() || t.loaded_heights.size() != t.heights.size() || !(t.spacing > 0)) return 0.0f;
-  const int last = t.grid_size - 1;
-  const float u = std::round(x / t.spacing), v = std::round(z / t.spacing);
+  const float u = x / t.spacing, v = z / t.spacing;
   if (!std::isfinite(u) || !std::isfinite(v)) return 0.0f;
-  const int i = static_cast<int>(std::clamp(u, 0.0f, static_cast<float>(last)));
-  const int j = static_cast<int>(std::clamp(v, 0.0f, static_cast<float>(last)));
-  const size_t k = static_cast<size_t>(i) + static_cast<size_t>(t.grid_size) * static_cast<size_t>(j);
-  return t.loaded_heights[k] - t.heights[k];
+  // The vertices a ground change centred here moves (those within two
+  // spacings), the deepest of them.
+  const int last = t.grid_size - 1;
+  const int i0 = static_cast<int>(std::floor(std::clamp(u, -4.0f, last + 4.0f)));
+  const int j0 = static_cast<int>(std::floor(std::clamp(v, -4.0f, last + 4.0f)));
+  float deepest = -INFINITY;
+  for (int j = j0 - 1; j <= j0 + 2; ++j)
+    for (int i = i0 - 1; i <= i0 + 2; ++i) {
+      if (i < 0 || j < 0 || i > last || j > last) continue;
+      if ((u - i) * (u - i) + (v - j) * (v - j) > 4.0f) continue;
+      const size_t k = static_cast<size_t>(i) + static_cast<size_t>(t.grid_size) * static_cast<size_t>(j);
+      deepest = std::max(deepest, t.loaded_heights[k] - t.heights[k]);
+    }
+  return std::isfinite(deepest) ? deepest : 0.0f;
 }
 
 float TerrainHeightAt(const Terrain& t, float x, float z) {
