@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int BACK_BUFFER_TEXTURE_LIMIT = 256;
+constexpr int CHUNKS_PER_FRAME = 2;
 
 // One vertex of the ground as drawn: texture coordinates, then position.
 struct GroundVertex {
@@ -43,6 +44,7 @@ struct TerrainRenderer {
   int batch_texture = 0;
   TileSquare batch_square;
   int fan_vertices = 0;
+  bool chunks_drawn = false;  // every chunk has been drawn once since the caches were made
 };
 
 TerrainRenderer r;
@@ -251,6 +253,7 @@ void prepare_caches(Terrain& t) {
   maker.cache_tile = make_cache_tile;
   maker.chunk = [] { return make_ground_texture(nullptr); };
   create_ground_cache(r.cache, t.grid_shift, r.texture_size, run_settings.ground_texture_reduction, maker);
+  r.chunks_drawn = false;
 }
 
 void mark_ground(Terrain& t, float x0, float z0, float x1, float z1) {
@@ -337,8 +340,16 @@ void prepare_terrain_frame() {
     r.split_decals = detect_decal_split(gl_caps.renderer.c_str());
     r.checked_renderer = true;
   }
-  for (int chunk = take_dirty_chunk(r.cache); chunk >= 0; chunk = take_dirty_chunk(r.cache))
+  // Every chunk is drawn before the first frame shows the ground; after
+  // that changed chunks are redrawn a few a frame, so ground that changes
+  // all the time (erosion) never stalls a frame.
+  const int most = r.chunks_drawn ? CHUNKS_PER_FRAME : static_cast<int>(r.cache.chunk_texture.size());
+  for (int n = 0; n < most; ++n) {
+    const int chunk = take_dirty_chunk(r.cache);
+    if (chunk < 0) break;
     render_ground_tile(r.cache.chunk_texture[static_cast<size_t>(chunk)], chunk_square(r.cache, chunk));
+  }
+  r.chunks_drawn = true;
   const Terrain& t = *r.terrain;
   const int ci = static_cast<int>(std::floor(scene_camera.position.x / t.spacing));
   const int cj = static_cast<int>(std::floor(scene_camera.position.z / t.spacing));

@@ -110,6 +110,9 @@ void ShadeVertex(const Terrain& t, int i, int j, uint8_t rgb[3]);
 // Recomputes the shading of the vertices in the rectangle (clamped to the
 // grid) and marks the low-detail textures covering them.
 void ReshadeRegion(Terrain& t, int i0, int j0, int i1, int j1);
+// The stored shading of the vertices in the rectangle changed: the
+// low-detail textures covering them are marked for rebuilding.
+void MarkShadingChanged(Terrain& t, int i0, int j0, int i1, int j1);
 
 // Smooth height change of total weight dh around (x, z), with dithered
 // re-shading that darkens the disturbed ground (a wheel's rut: dh < 0).

@@ -128,6 +128,7 @@ void DeformTerrain(Terrain& t, float x, float z, float dh) {
       if (inside_grid(t, i, j)) reshade_vertex(t, i, j, lights.light(t, i, j, scratch), DARKEN, share * 0.0625f);
     }
   }
+  MarkShadingChanged(t, i0 - 2, j0 - 2, i0 + 3, j0 + 3);
 }
 
 void DepositAt(Terrain& t, int i, int j, float direction_x, float direction_z, float amount, int first) {

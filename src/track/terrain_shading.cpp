@@ -76,6 +76,11 @@ void ReshadeRegion(Terrain& t, int i0, int j0, int i1, int j1) {
   j0 = std::clamp(j0, 0, last), j1 = std::clamp(j1, 0, last);
   for (int j = j0; j <= j1; ++j)
     for (int i = i0; i <= i1; ++i) ShadeVertex(t, i, j, &t.shading[(static_cast<size_t>(i) + static_cast<size_t>(t.grid_size) * j) * 3]);
+  MarkShadingChanged(t, i0, j0, i1, j1);
+}
+
+void MarkShadingChanged(Terrain& t, int i0, int j0, int i1, int j1) {
+  if (t.low_detail_dirty.empty()) return;
   int x_from, x_to, z_from, z_to;
   low_detail_range(t, i0, i1, &x_from, &x_to);
   low_detail_range(t, j0, j1, &z_from, &z_to);

@@ -150,7 +150,7 @@ ColourRange sky_colours() {
   for (int face = 0; face < SKY_FACES; ++face) {
     const char* name = TextureName(track().lighting.sky[face]);
     Image picture;
-    EXPECT_TRUE(name && read_rgba_image(name, &picture)) << "sky face " << face;
+    EXPECT_TRUE(name && read_rgba_image(name, &picture)) << "sky face " << face << " " << (name ? name : "null") << " " << image_error();
     if (!name) continue;
     const int rows = face == SKY_FACES - 1 ? picture.height : picture.height * 2 / 5;
     for (int y = 0; y < rows; ++y)
