@@ -22,6 +22,7 @@ RaceTiming timing;
 constexpr double PI = 3.14159265358979323846;
 constexpr double TACH_SCALE = 0.2334, BOARD_SCALE = 0.6227, LEAN_SCALE = 0.9336;
 constexpr double CORNER_MARGIN = 0.03;  // of H, between the corner pieces and the screen's edges
+constexpr double SMALLEST_SCREEN = 600;  // pixels high: smaller screens show the pieces this large
 constexpr double GEAR_SIDE = 2.0 / 3;   // of the dial's radius
 // The board picture shows its rows 0.1875 to 0.875 (from the top).
 constexpr double BOARD_TOP_ROW = 0.1875, BOARD_BOTTOM_ROW = 0.875;
@@ -159,21 +160,23 @@ TextPlace pitboard_line(const HudLayout& l, int line) {
   return place;
 }
 
-HudLayout hud_layout(double half_width, double half_height) {
+HudLayout hud_layout(const Overlay& o) {
   HudLayout l;
-  const double h = half_height, margin = CORNER_MARGIN * h;
+  const double top = o.half_height, side = o.half_width;
+  // The size the pieces are drawn at: the screen's, or a 600-pixel one's.
+  const double h = top * std::max(1.0, SMALLEST_SCREEN / std::max(o.height, 1)), margin = CORNER_MARGIN * h;
   l.tach_scale = TACH_SCALE * h;
-  l.tach_x = -half_width + margin + l.tach_scale;
-  l.tach_y = h - margin - l.tach_scale;
+  l.tach_x = -side + margin + l.tach_scale;
+  l.tach_y = top - margin - l.tach_scale;
   // The gear sits on the dial's open lower right.
   l.gear_side = GEAR_SIDE * l.tach_scale;
   l.gear_x = l.tach_x + 0.78 * l.tach_scale;
   l.gear_y = l.tach_y - 0.78 * l.tach_scale;
   l.board_scale = BOARD_SCALE * h;
-  l.board_x = half_width - margin - l.board_scale;
-  l.board_y = h - margin - (1 - BOARD_TOP_ROW) * l.board_scale;
+  l.board_x = side - margin - l.board_scale;
+  l.board_y = top - margin - (1 - BOARD_TOP_ROW) * l.board_scale;
   l.banner_height = h / 15;
-  l.lean_radius = LEAN_SCALE * h;
+  l.lean_radius = LEAN_SCALE * top;
   return l;
 }
 
@@ -181,12 +184,13 @@ void draw_hud(int slot) {
   const RiderSnapshot& rider = rider_snapshot(slot);
   if (!rider.present) return;
   const Overlay& o = begin_overlay();
-  const HudLayout l = hud_layout(o.half_width, o.half_height);
+  const HudLayout l = hud_layout(o);
   read_race_timing(&timing);
+  // The warning band runs behind the corner pieces.
   draw_lean_indicator(l, rider);
+  draw_lapping_banner(o, l, slot);
   draw_tach(l, rider);
   draw_gear(l, rider);
   draw_pitboard(l, slot);
-  draw_lapping_banner(o, l, slot);
   end_overlay();
 }

@@ -16,7 +16,9 @@ const HudPictures& hud_pictures();
 // Draws the display of the rider in `slot`; nothing when the slot has no bike.
 void draw_hud(int slot);
 
-// Where the pieces go on a screen of W x H overlay units (half extents).
+// Where the pieces go on the overlay's screen. They are sized by the
+// screen's height, and on screens under 600 pixels high they keep the size
+// they have at 600, so the writing stays readable.
 struct HudLayout {
   double tach_x = 0, tach_y = 0, tach_scale = 0;              // dial centre, dial radius
   double gear_x = 0, gear_y = 0, gear_side = 0;               // indicator centre and side
@@ -24,7 +26,7 @@ struct HudLayout {
   double banner_height = 0;                                   // text height of the lapping warning
   double lean_radius = 0;                                     // outer radius of the lean arc
 };
-HudLayout hud_layout(double half_width, double half_height);
+HudLayout hud_layout(const Overlay& overlay);
 
 // Where each pitboard line is written: the number, the lap and position,
 // the gap, the last lap and the best lap.

@@ -84,7 +84,7 @@ void draw_overlay_lines(double frame_seconds) {
   const int messages = std::min(messages_shown(), MESSAGES_SHOWN_MAX);
   if (count == 0 && messages == 0) return;
   const Overlay& o = begin_overlay();
-  const HudLayout l = hud_layout(o.half_width, o.half_height);
+  const HudLayout l = hud_layout(o);
   const double h = overlay_line_height(o.height, o.half_height);
   // Below the tachometer and the gear indicator.
   TextPlace place;

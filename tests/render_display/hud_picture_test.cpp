@@ -171,7 +171,7 @@ Window* HudPicture::window = nullptr;
 int HudPicture::progress_frames = 0;
 
 TEST_F(HudPicture, TheTachometerNeedleTurnsWithTheEngine) {
-  const HudLayout l = hud_layout(overlay().half_width, overlay().half_height);
+  const HudLayout l = hud_layout(overlay());
   const int cx = px(l.tach_x), cy = py(l.tach_y), r = static_cast<int>(l.tach_scale / overlay().pixel);
   const Picture low = hud_at(2000), high = hud_at(12000);
   const Box at_low = find(low, cx - r, cy - r, cx + r, cy + r, needle_red);
@@ -188,7 +188,7 @@ TEST_F(HudPicture, TheTachometerNeedleTurnsWithTheEngine) {
 
 TEST_F(HudPicture, ThePitboardShowsLapPositionAndNumber) {
   const Picture p = hud_at(3000);
-  const HudLayout l = hud_layout(overlay().half_width, overlay().half_height);
+  const HudLayout l = hud_layout(overlay());
   struct Line {
     int line;
     const char* text;
