@@ -78,20 +78,24 @@ bool demo_finished() {
 struct ViewTotals {
   long frames = 0;
   double scene_seconds = 0;
+  double hud_seconds = 0;
   double phase_seconds[SCENE_PHASES] = {};
   double counts[6] = {};
 };
 
-// The scene draws are timed by wrapping the drawing table's scene entries.
+// The scene and the heads-up display are timed by wrapping the drawing
+// table's entries.
 DrawHooks drawing;
-double scene_seconds = 0;
+double scene_seconds = 0, hud_seconds = 0;
 
-void timed_scene(void (*draw)()) {
+void timed_draw(double* seconds, void (*draw)()) {
   const double start = now_seconds();
   draw();
   if (scene_phase_times.on) glFinish();
-  scene_seconds += now_seconds() - start;
+  *seconds += now_seconds() - start;
 }
+
+void timed_scene(void (*draw)()) { timed_draw(&scene_seconds, draw); }
 
 void time_scene_draws() {
   drawing = draw_hooks();
@@ -105,6 +109,17 @@ void time_scene_draws() {
     static Vec3 e, t;
     e = eye, t = target;
     timed_scene([] { drawing.scene_from(e, t); });
+  };
+  timed.hud = [](int slot) {
+    static int s;
+    s = slot;
+    timed_draw(&hud_seconds, [] { drawing.hud(s); });
+  };
+  timed.overlay_board = [](int slot, double frame_seconds) {
+    static int s;
+    static double f;
+    s = slot, f = frame_seconds;
+    timed_draw(&hud_seconds, [] { drawing.overlay_board(s, f); });
   };
   set_draw_hooks(timed);
 }
@@ -123,9 +138,9 @@ std::vector<std::string> detail_report(const ViewTotals* totals) {
     const double n = static_cast<double>(t.frames);
     char line[400];
     int used = std::snprintf(line, sizeof line,
-                             "benchmark-detail %s scene_ms=%.2f ground_polygons=%.0f model_polygons=%.0f billboards=%.0f "
+                             "benchmark-detail %s scene_ms=%.2f hud_us=%.0f ground_polygons=%.0f model_polygons=%.0f billboards=%.0f "
                              "decals=%.0f texture_changes=%.0f shader_changes=%.0f",
-                             VIEW_NAMES[view], t.scene_seconds / n * 1000, t.counts[0] / n, t.counts[1] / n,
+                             VIEW_NAMES[view], t.scene_seconds / n * 1000, t.hud_seconds / n * 1e6, t.counts[0] / n, t.counts[1] / n,
                              t.counts[2] / n, t.counts[3] / n, t.counts[4] / n, t.counts[5] / n);
     if (scene_phase_times.on)
       for (int p = 0; p < SCENE_PHASES && used > 0 && used < static_cast<int>(sizeof line); ++p)
@@ -170,13 +185,14 @@ int run_benchmark(GameLoop& loop) {
     const BenchmarkView view = benchmark_view_of_frame(frame);
     set_view(loop, view);
     ScenePhaseTimes before = scene_phase_times;
-    scene_seconds = 0;
+    scene_seconds = hud_seconds = 0;
     const double start = now_seconds();
     const bool going = main_loop_pass(loop);
     times.seconds[view].push_back(now_seconds() - start);
     ViewTotals& t = totals[view];
     ++t.frames;
     t.scene_seconds += scene_seconds;
+    t.hud_seconds += hud_seconds;
     for (int p = 0; p < SCENE_PHASES; ++p) t.phase_seconds[p] += scene_phase_times.seconds[p] - before.seconds[p];
     add_counts(t);
     if (!going || demo_finished()) break;
