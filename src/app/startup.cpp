@@ -24,6 +24,7 @@
 #include "platform/window.h"
 #include "race/demo_list.h"
 #include "race/demo_playback.h"
+#include "race/points_series.h"
 #include "race/race_core.h"
 #include "race/race_session.h"
 #include "race/race_setup.h"
@@ -80,7 +81,7 @@ void close_display_for_fatal_exit() {
 int shut_down(Started& started) {
   GameLoop& loop = started.loop;
   network_hooks().disconnect();
-  // The points series records the event in progress here (series issue).
+  record_series_result(false);
   if (started.race_core) stop_race_core();
   release_controls(loop);
   open_display = nullptr;

@@ -78,8 +78,8 @@ std::array<int32_t, RACE_SLOTS> series_event_lineup(const Series& series);
 // every event is done.
 bool series_event_setup(int index, const Settings& s, RaceSetup* setup);
 
-// Starts the next event of series `index` (leaving any server first) and
-// marks it in progress. False when there is no next event or the race
+// Starts the next event of series `index` and marks it in progress (the
+// caller leaves any server first). False when there is no next event or the race
 // could not start.
 bool start_series_event(int index, const Settings& s);
 
@@ -89,7 +89,9 @@ bool start_series_event(int index, const Settings& s);
 // shut-down; does nothing when no event is in progress.
 void record_series_result(bool declared);
 
-// Forgets the in-progress mark without recording (practice of an event).
+// Marks the next event of series `index` as the one in progress (once its
+// race stands), and forgets the mark without recording.
+void mark_series_event_in_progress(int index);
 void clear_series_event_in_progress();
 // The series whose event is in progress, or -1.
 int series_event_in_progress();

@@ -18,6 +18,7 @@
 #include "race/demo_playback.h"
 #include "race/demo_recording.h"
 #include "race/lap_timing.h"
+#include "race/points_series.h"
 #include "race/race_hooks.h"
 #include "race/race_session.h"
 #include "race/rider_snapshot.h"
@@ -190,7 +191,7 @@ int leader_slot() { return race.results.standings_count > 0 ? race.results.stand
 }  // namespace
 
 int start_race(const RaceSetup& setup) {
-  // The points series records the event in progress here (series issue).
+  record_series_result(false);
   show_progress("Resetting...");
   SlotFiller fill;
   mt_seed(game_random, static_cast<uint32_t>(race_clock));

@@ -6,6 +6,7 @@
 #include "core/units.h"
 #include "physics/bike.h"
 #include "race/lap_timing.h"
+#include "race/points_series.h"
 #include "race/race_session.h"
 #include "race/results_file.h"
 #include "track/timing_gates.h"
@@ -79,7 +80,7 @@ void declare_result() {
   std::sort(r.final_standings, r.final_standings + r.final_standings_count, standings_before);
   if (r.final_standings_count > 0 && race.slot_bike[r.final_standings[0].slot]->finished) write_results_file();
   r.results_final = true;
-  // The points series records the result here (series issue).
+  record_series_result(true);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ struct SimOptions {
   double erosion = 0;     // 0 .. 1: how much dirt the roost moves
   int roost_frequency = 250;  // percent, 0 .. 1000
   std::string ground_diff_file;  // a picture of how the ground changed
+  std::string series_file;       // run a points series event by event
 };
 
 // Parses argv[1..]. False after writing the reason to `error`.
@@ -44,4 +45,6 @@ inline constexpr const char* SIM_USAGE =
     "  --erode F           erosion 0..1: the roost takes dirt where it leaves and drops it where it lands\n"
     "  --roostfrequency N  roost density in percent, 0..1000 (default 250)\n"
     "  --ground-diff FILE  write how the ground changed as a PNG (ruts dark, piles bright)\n"
+    "  --series FILE       run a points series (a \".series\" file of the game data or on disk) event\n"
+    "                      by event, the coach in the player's gate, and print the championship\n"
     "A value follows its option or is joined to it with '=' (--laps=3).\n";

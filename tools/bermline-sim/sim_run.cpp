@@ -25,6 +25,7 @@
 #include "race/results_file.h"
 #include "race/standings.h"
 #include "sim_options.h"
+#include "sim_series.h"
 #include "track/track.h"
 #include "track/track_list.h"
 
@@ -51,11 +52,15 @@ bool playback_ended() {
   return true;
 }
 
+}  // namespace
+
 std::string standings_text() {
   const RaceResults& r = race.results;
   if (r.results_final) return results_table(r.final_standings, r.final_standings_count, false, std::time(nullptr));
   return results_table(r.standings, r.standings_count, true, std::time(nullptr));
 }
+
+namespace {
 
 // Riders thrown off so far, per slot, counted as each crash begins.
 struct CrashCount {
@@ -94,7 +99,7 @@ std::string rider_report(const CrashCount& count) {
 
 }  // namespace
 
-int run_sim(const SimOptions& o, std::FILE* out, std::FILE* err) {
+bool prepare_sim(const SimOptions& o, std::FILE* err) {
   if (!o.data_dir.empty()) setenv("BL_HOME", o.data_dir.c_str(), 1);
   if (!o.home_dir.empty()) setenv("BL_USER_HOME", o.home_dir.c_str(), 1);
   reset_data_layer();
@@ -105,8 +110,14 @@ int run_sim(const SimOptions& o, std::FILE* out, std::FILE* err) {
   reset_settings();
   if (!build_track_list()) {
     std::fprintf(err, "No tracks found\n");
-    return 1;
+    return false;
   }
+  return true;
+}
+
+int run_sim(const SimOptions& o, std::FILE* out, std::FILE* err) {
+  if (!prepare_sim(o, err)) return 1;
+  if (!o.series_file.empty()) return run_series(o, out, err);
   if (!track_exists(o.track)) {
     std::fprintf(err, "bermline-sim: no track '%s'\n", o.track.c_str());
     return 1;
