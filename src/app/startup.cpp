@@ -12,6 +12,7 @@
 #include "app/game_display.h"
 #include "app/game_hooks.h"
 #include "app/main_loop.h"
+#include "app/sound_layer.h"
 #include "autopilot/autopilot.h"
 #include "core/messages.h"
 #include "core/run_settings.h"
@@ -158,6 +159,7 @@ int bermline_main(int argc, char** argv) {
   open_display = &loop;
   set_fatal_cleanup(close_display_for_fatal_exit);
   install_draw_layer(loop.window);
+  install_sound_layer(&loop);
   open_game_sound(loop, line);
   const LoopClock clock = platform_loop_clock();
   if (!prepare_game_window(loop.window, clock)) return shut_down(started);

@@ -38,7 +38,8 @@ const char* start_audio_system() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   voxa_log("No audio device (%s): the sound stays silent on the \"dummy\" driver\n", SDL_GetError());
-  SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  // Over whatever driver the environment names, which may be the one that failed.
+  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     voxa_log("Can't start the \"dummy\" audio driver: %s\n", SDL_GetError());
     return nullptr;
@@ -50,5 +51,6 @@ const char* start_audio_system() {
 void stop_audio_system() {
   if (!started) return;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  SDL_ResetHint(SDL_HINT_AUDIODRIVER);
   started = false;
 }

@@ -40,11 +40,20 @@ struct RaceDisplayHooks {
   void (*purge_models)() = [] {};
 };
 
+// The engine sound: every bike gets its voice as it is loaded into a slot,
+// and the voice is released before the bike is freed.
+struct EngineVoiceHooks {
+  void (*attach)(int slot, const Bike& b) = [](int, const Bike&) {};
+  void (*release)(int slot) = [](int) {};
+};
+
 // Installs a table (a copy is kept); AutopilotHooks{} takes the layer out.
 void set_autopilot_hooks(const AutopilotHooks& hooks);
 void set_race_display_hooks(const RaceDisplayHooks& hooks);
+void set_engine_voice_hooks(const EngineVoiceHooks& hooks);
 const AutopilotHooks& autopilot_hooks();
 const RaceDisplayHooks& race_display_hooks();
+const EngineVoiceHooks& engine_voice_hooks();
 
 // The racing lines file of a skill: "lines_novice", "lines_amateur", "lines_expert".
 const char* lines_file_name(int skill);

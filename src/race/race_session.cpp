@@ -5,6 +5,7 @@
 #include "physics/bike.h"
 #include "physics/bike_load.h"
 #include "race/demo_playback.h"
+#include "race/race_hooks.h"
 #include "race/standings.h"
 
 RaceSession race;
@@ -12,7 +13,7 @@ RaceSession race;
 RaceSession::RaceSession() { std::fill(std::begin(slot_control), std::end(slot_control), static_cast<int>(CONTROL_EXTERNAL)); }
 
 void free_slot(int slot) {
-  // The slot's engine voice is released here (effects issue).
+  if (race.slot_bike[slot]) engine_voice_hooks().release(slot);
   free_bike(race.slot_bike[slot]);
   race.slot_bike[slot] = nullptr;
   race.slot_control[slot] = CONTROL_EXTERNAL;

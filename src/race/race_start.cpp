@@ -158,7 +158,7 @@ void load_slot(const RaceSetup& setup, SlotFiller& fill, int k) {
   Bike* b = load_bike(apply_bike_alias(rider.bike.c_str()), k, rider.number.c_str(), rider.body_texture.c_str(),
                       rider.head_texture.c_str(), rider.bike_texture.c_str(), rider.wheel_texture.c_str());
   if (!b) return;
-  // The bike's engine voice is attached here (effects issue).
+  engine_voice_hooks().attach(k, *b);
   const StartPose pose = start_pose(k);
   place_bike(*b, pose.x, pose.z, pose.heading);
   for (int body = 0; body < BODY_COUNT; ++body) {

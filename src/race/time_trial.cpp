@@ -16,6 +16,7 @@
 #include "physics/physics_world.h"
 #include "race/demo_playback.h"
 #include "race/demo_recording.h"
+#include "race/race_hooks.h"
 #include "race/lap_timing.h"
 #include "race/race_session.h"
 #include "race/rider_snapshot.h"
@@ -62,7 +63,7 @@ void load_ghosts() {
     Bike* b = load_bike(apply_bike_alias(rider.bike.c_str()), slot, rider.number.c_str(), rider.body_texture.c_str(),
                         rider.head_texture.c_str(), rider.bike_texture.c_str(), rider.wheel_texture.c_str());
     if (!b) continue;
-    // The bike's engine voice is attached here (effects issue).
+    engine_voice_hooks().attach(slot, *b);
     for (int body = 0; body < BODY_COUNT; ++body) dBodyDisable(bike_body(*b, body));
     reserve_timing_log(*b, 1);
     set_gates_passed(*b, start);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <sstream>
@@ -185,4 +186,63 @@ TEST(BermlineWindow, WithoutAnOpenGLContextTheGameSaysSoAndKeepsItsConfiguration
   }
   EXPECT_EQ(status, 1);
   EXPECT_EQ(testkit::read_file(game.home + "config"), "video_mode=Windowed\nlaps=12\n");
+}
+
+TEST(BermlineWindow, RecordsTheSoundOfEveryTickIntoAFile) {
+  const std::string recording = testkit::scratch_dir("sound") + "race.raw";
+  Game game({"--track", "rabbithill", "--lock-fps", "15", "--record-audio", recording, "--width", "320", "--height",
+             "240"});
+  ASSERT_GT(game.pid, 0);
+  ASSERT_TRUE(game.wait_for_log("Entering the main loop")) << game.log();
+  // A second of the race, however slowly the frames come.
+  for (int i = 0; i < 600 && testkit::read_file(recording).size() < 128 * 1380; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kill(game.pid, SIGTERM);
+  ASSERT_EQ(game.wait_for_exit(), 0) << game.log();
+
+  // Whole ticks of 690 stereo frames, and the robot's engine in them.
+  const std::string sound = testkit::read_file(recording);
+  ASSERT_GT(sound.size(), 0u);
+  EXPECT_EQ(sound.size() % 1380, 0u);
+  int low = 255, high = 0;
+  for (char c : sound) {
+    low = std::min(low, static_cast<int>(static_cast<unsigned char>(c)));
+    high = std::max(high, static_cast<int>(static_cast<unsigned char>(c)));
+  }
+  EXPECT_GT(high - low, 10);
+  // The voices go with the bikes, before the output closes.
+  const std::vector<std::string> lines = log_lines(game.log());
+  std::vector<std::string> order = {"Opening readback audio...", "Audio opened!", "Entering the main loop",
+                                    "Deallocating bikes", "Finished deallocating bikes", "Closing audio"};
+  size_t at = 0;
+  for (const std::string& line : lines)
+    if (at < order.size() && line == order[at]) ++at;
+  EXPECT_EQ(at, order.size()) << game.log();
+}
+
+TEST(BermlineWindow, WithoutASoundCardTheGameRunsSilentOnTheDummyDriver) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> environment;
+    std::vector<std::string> logged;
+    bool opens;
+  } cases[] = {
+      // No usable driver: the silent one stands in.
+      {{"--track", "rabbithill"},
+       {"SDL_AUDIODRIVER=no-such-driver", "VOXA_OPTIONS=[sound-mixahead:2000]"},
+       {"No audio device", "Waveout mixahead: 500", "Audio opened!"},
+       true},
+      {{"--track", "rabbithill", "--nosound"}, {}, {"No sound output: the game runs silent"}, false},
+  };
+  for (const Case& c : cases) {
+    Game game(c.args, "video_mode=Windowed\n", c.environment);
+    ASSERT_GT(game.pid, 0);
+    ASSERT_TRUE(game.wait_for_log("Entering the main loop")) << game.log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    kill(game.pid, SIGTERM);
+    ASSERT_EQ(game.wait_for_exit(), 0) << game.log();
+    const std::vector<std::string> lines = log_lines(game.log());
+    for (const std::string& line : c.logged) EXPECT_TRUE(has_line_starting(lines, line)) << line << "\n" << game.log();
+    EXPECT_EQ(has_line_starting(lines, "Opening SDL audio..."), c.opens) << game.log();
+  }
 }
