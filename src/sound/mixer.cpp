@@ -53,11 +53,16 @@ void unlink_voice(Voice& v) {
   }
 }
 
-// New levels from the volume and pan; a playing voice moves to the front
-// of its new lists.
+// New levels from the volume and pan; a playing voice whose levels changed
+// moves to the front of its new lists (one that keeps them keeps its place,
+// so voices of equal level don't trade the budget back and forth).
 void relevel(Voice& v) {
+  int left = 0, right = 0;
+  mix_levels(v.volume, v.pan, v.mixer->stereo, &left, &right);
+  if (left == v.level[MIX_LEFT] && right == v.level[MIX_RIGHT]) return;
   if (v.playing) unlink_voice(v);
-  mix_levels(v.volume, v.pan, v.mixer->stereo, &v.level[MIX_LEFT], &v.level[MIX_RIGHT]);
+  v.level[MIX_LEFT] = left;
+  v.level[MIX_RIGHT] = right;
   if (v.playing) link_voice(v);
 }
 

@@ -160,6 +160,10 @@ TEST(Mixer, TheBudgetTakesTheLeftAndRightListsOfALevelInTurn) {
   // The newest voice leads its lists: 193 adds 30, 161 adds 15.
   EXPECT_EQ(out[0], 128 + 30 + 15);
   EXPECT_EQ(out[1], 128 + 30);
+  // Setting a voice to the levels it has keeps its place in the lists.
+  mixer_voice_set_volume(first, 0x7FFF);
+  mixer_voice_set_pan(first, 0);
+  EXPECT_EQ(block(*m), out);
   mixer_voice_release(first);
   mixer_voice_release(second);
 }
