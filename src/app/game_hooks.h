@@ -67,6 +67,13 @@ struct NetworkHooks {
   void (*send_chat)(const char* line) = [](const char*) {};
   // Shut-down: says goodbye to the server and resets the client.
   void (*disconnect)() = [] {};
+  // The menu's Multiplayer page: a server to join (the connection itself
+  // runs in the exchange), a restart request for the running session, and
+  // each connected rider's ping (ms) and name.
+  void (*connect)(const char* server) = [](const char*) {};
+  void (*request_restart)() = [] {};
+  int (*rider_ping)(int slot) = [](int) { return 0; };
+  const char* (*rider_name)(int slot) = [](int) { return ""; };
 };
 
 // The menus. The loop owns the menu's state (GameLoop::menu); the menu

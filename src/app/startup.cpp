@@ -32,6 +32,7 @@
 #include "track/track.h"
 #include "track/track_list.h"
 #include "track/track_load.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -159,6 +160,7 @@ int bermline_main(int argc, char** argv) {
   open_display = &loop;
   set_fatal_cleanup(close_display_for_fatal_exit);
   install_draw_layer(loop.window);
+  install_menu_layer();
   install_sound_layer(&loop);
   open_game_sound(loop, line);
   const LoopClock clock = platform_loop_clock();
