@@ -327,6 +327,7 @@ bool valid_series() { return ui.series >= 0 && ui.series < static_cast<int>(seri
 void enter_series_event(GameLoop& loop) {
   if (!valid_series() || series_list[static_cast<size_t>(ui.series)].finished()) return;
   loop.menu.open = false;
+  leave_server();
   if (!race_started(loop, start_series_event(ui.series, settings))) loop.menu.open = true;
 }
 
@@ -336,6 +337,7 @@ void practice_series_event(GameLoop& loop) {
   RaceSetup setup;
   if (!series_event_setup(ui.series, settings, &setup)) return;
   setup.practice = true;
+  select_track(setup.track);
   leave_server();
   race_started(loop, start_race(setup) != 0);
 }
@@ -494,7 +496,6 @@ void activate_row(GameLoop& loop, const MenuRow& row, int index) {
     case ACT_OPEN_SERIES:
       if (row.arg < static_cast<int>(series_list.size())) {
         ui.series = row.arg;
-        read_series_standings(&series_list[static_cast<size_t>(row.arg)]);
         enter_menu_page(loop, MENU_PAGE_SERIES);
       }
       break;

@@ -4,6 +4,7 @@
 
 #include <SDL_opengl.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -13,9 +14,12 @@
 #include "core/messages.h"
 #include "core/run_settings.h"
 #include "core/settings.h"
+#include "data/data_dirs.h"
 #include "loop_kit.h"
 #include "physics/bike.h"
 #include "platform/window.h"
+#include "race/demo_list.h"
+#include "race/points_series.h"
 #include "race/race_session.h"
 #include "render/text.h"
 #include "testkit.h"
@@ -542,6 +546,159 @@ TEST_F(MenuTest, TheChatPageKeepsWorking) {
   press(MENU_ENTER);
   EXPECT_EQ(settings.spy.integer, 1);
   EXPECT_TRUE(loop.chat.input.empty());
+}
+
+// A two-robot series of three motos on the flats: the page lists it, the
+// series page enters, practises and resets its next event.
+TEST_F(MenuTest, ThePointsSeriesPagesEnterPractiseAndResetEvents) {
+  std::string events;
+  for (int e = 1; e <= 3; ++e) {
+    events += "\"Moto " + std::to_string(e) + "\" flats 0 1\n";
+    for (int i = 0; i < 40; ++i) events += std::to_string(i < 3 ? 3 - i : 0) + " ";
+    events += "\n";
+    for (int i = 0; i < 40; ++i) events += std::to_string(i < 3 ? 10 * (3 - i) : 0) + " ";
+    events += "\n";
+  }
+  testkit::write_file(folders->data + "series/test.series", "\"Flats Cup\"\n2 Novice\n20 21\n3\n" + events);
+  reset_data_layer();  // the index sees the new file
+  open(MENU_PAGE_MAIN);
+  go_to_row(2);
+  press(MENU_ENTER);
+  ASSERT_EQ(loop.menu.page, MENU_PAGE_SERIES_LIST);
+  ASSERT_EQ(series_list.size(), 1u);
+  EXPECT_EQ(row(3).label, "Flats Cup");
+  EXPECT_EQ(row(4).kind, ROW_EMPTY);
+  go_to_row(3);
+  press(MENU_ENTER);
+  ASSERT_EQ(loop.menu.page, MENU_PAGE_SERIES);
+  EXPECT_EQ(menu_page_title(MENU_PAGE_SERIES), "Flats Cup");
+  pass();  // the standings table is drawn below the rows
+
+  go_to_row(2);  // "Practice Next Event": the event's field, not counted
+  press(MENU_ENTER);
+  EXPECT_FALSE(loop.menu.open);
+  EXPECT_EQ(series_event_in_progress(), -1);
+  EXPECT_EQ(race.lineup[0], SLOT_ROBOT_NUMBER_BASE + 20);
+  EXPECT_EQ(race.lineup[2], SLOT_HUMAN);
+
+  loop.menu.open = true;
+  enter_menu_page(loop, MENU_PAGE_SERIES);
+  go_to_row(1);  // "Enter Next Event"
+  press(MENU_ENTER);
+  EXPECT_FALSE(loop.menu.open);
+  EXPECT_EQ(series_event_in_progress(), 0);
+  EXPECT_EQ(loop.view.viewed_slot, 2);
+
+  record_series_result(false);  // the event abandoned: recorded as it stood
+  EXPECT_EQ(series_list[0].events_done, 1);
+  loop.menu.open = true;
+  enter_menu_page(loop, MENU_PAGE_SERIES);
+  go_to_row(3);  // "Reset Points"
+  press(MENU_ENTER);
+  EXPECT_EQ(series_list[0].events_done, 0);
+  EXPECT_TRUE(loop.menu.open);
+}
+
+// "Race Against" puts the player in the first gate New Race gives a human,
+// and will not record over the demo it plays.
+TEST_F(MenuTest, PlaybackRaceAgainstRefusesToRecordOverItsDemo) {
+  open(MENU_PAGE_MAIN);
+  RaceSetup recorded = flats_race({SLOT_HUMAN}, 1);
+  recorded.record = true;
+  ASSERT_TRUE(start_race(recorded));
+  for (int i = 0; i < 64; ++i) race_tick();
+  ASSERT_TRUE(start_race(flats_race({SLOT_ROBOT}, 1)));  // closes the recording
+  reset_data_layer();
+  build_demo_list();
+  ASSERT_FALSE(demo_list.titles.empty());
+  int index = -1;
+  for (size_t i = 0; i < demo_list.titles.size(); ++i)
+    if (demo_list.titles[i] == "default") index = static_cast<int>(i);
+  ASSERT_GE(index, 0);
+  ASSERT_LT(index, MENU_LIST_ROWS);
+
+  settings.record.current = 1;
+  settings.playback_mode.current = 1;  // "Race Against"
+  for (SettingItem& gate : settings.slot) gate.current = SLOT_EMPTY;
+  settings.slot[3].current = SLOT_HUMAN;
+  enter_menu_page(loop, MENU_PAGE_PLAYBACK);
+  EXPECT_EQ(row(4 + index).label, "default");
+  go_to_row(4 + index);
+  press(MENU_ENTER);
+  EXPECT_FALSE(loop.menu.open);
+  bool refused = false;
+  for (int age = 0; message_line(age); ++age)
+    refused = refused || std::string(message_line(age)) == "Can't record and play from same file - recording disabled";
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(race.playback.header.track == "flats");
+  EXPECT_EQ(race.lineup[3], SLOT_HUMAN);
+}
+
+// Every page through the real window: the panel darkens the race behind
+// it, the cursor row is lit, and values stand right-aligned in their rows.
+TEST_F(MenuTest, EveryPageIsDrawnWithItsCursorRowLit) {
+  ASSERT_NE(font(FONT_TEXT).texture, 0);
+  open(MENU_PAGE_MAIN);
+  auto pixel = [&](int x, int y) {
+    unsigned char rgb[3] = {};
+    glReadPixels(x, loop.screen_height - 1 - y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    return std::array<int, 3>{rgb[0], rgb[1], rgb[2]};
+  };
+  // Draws the open page into the back buffer and reads it before the swap.
+  auto draw = [&](auto&& read) {
+    ASSERT_NE(begin_frame(window), nullptr);
+    glClearColor(0.5f, 0.6f, 0.7f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    set_overlay_viewport(loop.screen_width, loop.screen_height);
+    draw_menu(loop);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    read();
+    end_frame(window);
+  };
+  const int pages[] = {MENU_PAGE_MAIN,       MENU_PAGE_NEW_RACE,   MENU_PAGE_PLAYBACK,  MENU_PAGE_SERIES_LIST,
+                       MENU_PAGE_TIME_TRIAL, MENU_PAGE_BIKE_SETUP, MENU_PAGE_SUSPENSION, MENU_PAGE_STABILITY,
+                       MENU_PAGE_CONTROLS,   MENU_PAGE_GRAPHICS,   MENU_PAGE_MULTIPLAYER};
+  for (int page : pages) {
+    SCOPED_TRACE(page);
+    enter_menu_page(loop, page);
+    pass();
+    press(MENU_DOWN);
+    pass();
+    const MenuRowRect lit = menu_ui().rects.at(static_cast<size_t>(loop.menu.cursor_row));
+    const MenuRowRect other = menu_ui().rects.at(0);
+    draw([&] {
+      // The lit row is orange at its left end, where no text stands.
+      const auto band = pixel(lit.x0 + 3, (lit.y0 + lit.y1) / 2);
+      EXPECT_GT(band[0], 180);
+      EXPECT_GT(band[0], band[2] + 100);
+      const auto plain = pixel(other.x0 + 3, (other.y0 + other.y1) / 2);
+      EXPECT_LT(plain[0], 80);
+      // Behind the menu the frame is darkened: its grey-blue drops.
+      const auto corner = pixel(1, 1);
+      EXPECT_LT(corner[2], 0.7 * 255 * 0.6);
+    });
+  }
+
+  // Values stand right-aligned: the text of a choice ends near its row's
+  // right end, however long it is.
+  enter_menu_page(loop, MENU_PAGE_BIKE_SETUP);
+  pass();
+  const MenuRowRect brake = menu_ui().rects.at(16);  // "Front Brake"
+  const MenuRowRect arcade = menu_ui().rects.at(15);  // "Arcade Physics"
+  auto rightmost_text = [&](const MenuRowRect& r) {
+    int right = -1;
+    std::vector<unsigned char> rgb(static_cast<size_t>((r.x1 - r.x0) * 3));
+    glReadPixels(r.x0, loop.screen_height - 1 - (r.y0 + r.y1) / 2, r.x1 - r.x0, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    for (int x = 0; x < r.x1 - r.x0; ++x)
+      if (rgb[static_cast<size_t>(x * 3)] > 200 && rgb[static_cast<size_t>(x * 3 + 1)] > 150) right = r.x0 + x;
+    return right;
+  };
+  draw([&] {
+    const int a = rightmost_text(arcade), b = rightmost_text(brake);
+    EXPECT_GT(a, arcade.x1 - 30);
+    EXPECT_GT(b, brake.x1 - 30);
+    EXPECT_NEAR(a, b, 6);
+  });
 }
 
 // Layout at the two screens the game must read well on: every row shown
