@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/messages.h"
+#include "core/race_clock.h"
 #include "core/run_settings.h"
 #include "data/data_dirs.h"
 #include "data/safe_write.h"
@@ -18,6 +19,7 @@
 #include "platform/base/paths.h"
 #include "race/demo_frame.h"
 #include "race/demo_header.h"
+#include "race/race_network.h"
 #include "race/race_session.h"
 #include "track/track.h"
 
@@ -114,7 +116,12 @@ void start_demo_recording(const std::string& where) {
   const std::string path = home_file(where);
   if (path.empty()) return;
 
-  // Offline, every bike simulated here is recorded: the player and the robots.
+  // Offline, every bike simulated here is recorded: the player and the
+  // robots. Connected to a server every rider is, but the local one while
+  // it warms up (it rides alone then).
+  const RaceNetworkHooks& network = race_network_hooks();
+  const bool online = network.online();
+  const bool warming_up = online && network.warming_up();
   DemoHeader header;
   header.race_length_ticks = race.race_length_ticks;
   header.race_laps = race.race_laps;
@@ -122,7 +129,9 @@ void start_demo_recording(const std::string& where) {
   header.track = track().name;
   recording.count = 0;
   for (int slot = 0; slot < RACE_SLOTS; ++slot) {
-    if (!race.slot_bike[slot] || race.slot_control[slot] == CONTROL_EXTERNAL) continue;
+    if (!race.slot_bike[slot]) continue;
+    const bool external = race.slot_control[slot] == CONTROL_EXTERNAL;
+    if (online ? warming_up && !external : external) continue;
     recording.slots[recording.count++] = slot;
     header.riders.push_back(race.slot_rider[slot]);
     header.riders.back().bike = race.slot_bike[slot]->info.name;  // the model that was loaded
@@ -139,9 +148,15 @@ void record_demo_tick() {
   if (recording.fd < 0) return;
   uint8_t tick[RACE_SLOTS * DEMO_FRAME_BYTES];
   size_t size = 0;
+  // Connected, the frames come from the received states a second back, so
+  // frame n of the file is still the state at tick n.
+  const RaceNetworkHooks& network = race_network_hooks();
+  const bool online = network.online();
+  const int32_t history_tick = race_clock - CONNECTED_RECORDING_LAG;
+  if (online && history_tick < 0) return;
   for (int k = 0; k < recording.count; ++k) {
     const Bike* b = race.slot_bike[recording.slots[k]];
-    DemoFrame frame = b ? encode_frame(*b) : DemoFrame{};
+    DemoFrame frame = online ? network.history_frame(recording.slots[k], history_tick) : b ? encode_frame(*b) : DemoFrame{};
     std::memcpy(tick + size, frame.bytes, DEMO_FRAME_BYTES);
     size += DEMO_FRAME_BYTES;
   }

@@ -8,6 +8,7 @@
 #include "physics/ground_contact.h"
 #include "physics/shape_contact.h"
 #include "race/race_hooks.h"
+#include "race/race_network.h"
 #include "race/race_session.h"
 #include "track/scenery.h"
 #include "track/shape.h"
@@ -76,4 +77,44 @@ void collide_race_bikes() {
   // A line ridden through a collision teaches nothing.
   for (int k = 0; k < count; ++k)
     if (paired[k]->last_bike_collision_tick == race_clock) autopilot_hooks().bike_collided(*paired[k]);
+}
+
+void collide_online_bikes() {
+  const RaceNetworkHooks& network = race_network_hooks();
+  Bike* paired[RACE_SLOTS];
+  Bike* order[RACE_SLOTS];
+  int count = 0;
+  Bike* local = nullptr;
+  for (int slot = 0; slot < RACE_SLOTS; ++slot) {
+    Bike* b = race.slot_bike[slot];
+    if (!b) continue;
+    if (race.slot_control[slot] != CONTROL_EXTERNAL) {
+      if (!local) local = b;
+      continue;
+    }
+    if (network.state_age(slot) < REMOTE_SILENCE_TICKS) paired[count++] = b;
+  }
+  if (!local) return;
+  collide_bike_ground(*local);
+  collide_bike_scenery(*local);
+  if (network.warming_up()) return;
+  // Fastest first (a stable sort), each pair with the local rider in that order.
+  paired[count++] = local;
+  double speed[RACE_SLOTS];
+  for (int k = 0; k < count; ++k) {
+    const double s = length_squared(body_velocity(paired[k]->frame));
+    int at = k;
+    for (; at > 0 && speed[at - 1] < s; --at) {
+      speed[at] = speed[at - 1];
+      order[at] = order[at - 1];
+    }
+    speed[at] = s;
+    order[at] = paired[k];
+  }
+  int local_at = 0;
+  while (order[local_at] != local) ++local_at;
+  for (int k = 0; k < count; ++k) {
+    if (k < local_at) collide_bikes(*order[k], *local);
+    if (k > local_at) collide_bikes(*local, *order[k]);
+  }
 }

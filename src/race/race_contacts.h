@@ -11,3 +11,7 @@ void collide_bike_scenery(Bike& b);
 
 // All contacts of the tick, offline.
 void collide_race_bikes();
+
+// Connected to a server: the local rider against the ground, the scenery
+// and (unless warming up) every remote rider heard from in the last second.
+void collide_online_bikes();

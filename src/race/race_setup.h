@@ -51,6 +51,10 @@ struct RaceSetup {
   // same ground. Offline, a race on the loaded track rides the ruts the
   // last one left.
   bool online = false;
+  // Online: the server's gate-drop tick (-1: drawn as offline), and the
+  // starting place of the local rider (its gate, or in warm-up its slot).
+  int32_t gate_drop_tick = -1;
+  int local_start_place = -1;
   bool practice = false;          // robots explore untried lines ("tester")
   bool learning = true;           // what the robots learn is saved
   // The player's bike setup and riding aids, applied to a local bike that

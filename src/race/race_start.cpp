@@ -142,7 +142,11 @@ bool choose_rider(const RaceSetup& setup, SlotFiller& fill, int k, RiderIdentity
     *control = CONTROL_AUTOPILOT;
     return true;
   }
-  // Remote riders come from the server's table (network issue).
+  if (code == SLOT_REMOTE) {
+    *rider = setup.slots[k].rider;
+    *control = CONTROL_EXTERNAL;
+    return true;
+  }
   if (code == SLOT_EMPTY && fill.demo_riders < race.playback.demo_rider_count) {
     *rider = race.playback.header.riders[static_cast<size_t>(fill.demo_riders++)];
     *control = CONTROL_EXTERNAL;
@@ -159,7 +163,11 @@ void load_slot(const RaceSetup& setup, SlotFiller& fill, int k) {
                       rider.head_texture.c_str(), rider.bike_texture.c_str(), rider.wheel_texture.c_str());
   if (!b) return;
   engine_voice_hooks().attach(k, *b);
-  const StartPose pose = start_pose(k);
+  // Online, the local rider starts from the place the server gave it; every
+  // other rider is parked out of the way until its first state arrives.
+  StartPose pose = start_pose(k);
+  if (setup.online) pose = control == CONTROL_LOCAL ? start_pose(setup.local_start_place >= 0 ? setup.local_start_place : k)
+                                                    : StartPose{5.0 * k, 5.0, 0.0};
   place_bike(*b, pose.x, pose.z, pose.heading);
   for (int body = 0; body < BODY_COUNT; ++body) {
     if (control == CONTROL_EXTERNAL) dBodyDisable(bike_body(*b, body));
@@ -205,7 +213,8 @@ int start_race(const RaceSetup& setup) {
   race.practice = setup.practice;
   race.learning = setup.learning;
   race.start_signal_tick = START_SIGNAL_TICKS;
-  race.gate_drop_tick = draw_gate_drop_tick();  // multiplayer: the server's value (network issue)
+  race.gate_drop_tick = draw_gate_drop_tick();
+  if (setup.online && setup.gate_drop_tick >= 0) race.gate_drop_tick = setup.gate_drop_tick;
   race.time_trial = setup.time_trial;
 
   std::string wanted = setup.track;

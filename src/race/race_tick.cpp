@@ -10,6 +10,7 @@
 #include "race/lap_timing.h"
 #include "race/race_contacts.h"
 #include "race/race_hooks.h"
+#include "race/race_network.h"
 #include "race/race_session.h"
 #include "race/rider_snapshot.h"
 #include "race/starting_gate.h"
@@ -19,7 +20,7 @@ namespace {
 
 // Each slot's own tick after the world step: the robot's controls, the
 // bike's dynamics, then its timing.
-void step_slots() {
+void step_slots(bool online) {
   const AutopilotHooks& autopilot = autopilot_hooks();
   for (int slot = 0; slot < RACE_SLOTS; ++slot) {
     Bike* b = race.slot_bike[slot];
@@ -32,9 +33,11 @@ void step_slots() {
       for (int body = 0; body < BODY_COUNT; ++body) dBodyDisable(bike_body(*b, body));
     }
     step_bike(*b, control != CONTROL_EXTERNAL);
+    // Connected to a server, only the local rider is timed here: the
+    // others' crossings arrive from the server.
+    if (online && control != CONTROL_LOCAL) continue;
     // A replayed bike still shows the previous tick's state (its next frame
     // comes after the clock advances), so its crossings belong to that tick.
-    // Connected to a server, only the local rider is timed here (network issue).
     process_gates(*b, control == CONTROL_EXTERNAL ? std::max(race_clock - 1, 0) : race_clock);
   }
 }
@@ -53,13 +56,16 @@ void emit_race_roost() {
 }
 
 void race_tick() {
-  // Connected to a server, remote riders take their received states first
-  // (network issue).
+  // Connected to a server, remote riders take their received states first.
+  const RaceNetworkHooks& network = race_network_hooks();
+  const bool online = network.online();
+  if (online) network.remote_riders();
   const TimeTrialLaps laps_before = race.time_trial ? note_time_trial_laps() : TimeTrialLaps{};
-  collide_race_bikes();
+  if (online) collide_online_bikes();
+  else collide_race_bikes();
   emit_race_roost();
   step_physics_world();
-  step_slots();
+  step_slots(online);
   update_roost(race.roost);
   animate_gate_bars();
   ++race_clock;

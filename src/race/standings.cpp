@@ -7,6 +7,7 @@
 #include "physics/bike.h"
 #include "race/lap_timing.h"
 #include "race/points_series.h"
+#include "race/race_network.h"
 #include "race/race_session.h"
 #include "race/results_file.h"
 #include "track/timing_gates.h"
@@ -63,9 +64,16 @@ void fix_timed_race_laps() {
 }
 
 bool everyone_finished() {
+  // Connected to a server, an unfinished remote rider silent for a second
+  // (gone, or never heard from) holds nobody up; the local rider always does.
+  const RaceNetworkHooks& network = race_network_hooks();
+  const bool online = network.online();
   for (int k = 0; k < race.results.standings_count; ++k) {
-    Bike* b = race.slot_bike[race.results.standings[k].slot];
-    if (b && !is_finished(*b)) return false;
+    const int slot = race.results.standings[k].slot;
+    Bike* b = race.slot_bike[slot];
+    if (!b || is_finished(*b)) continue;
+    if (online && race.slot_control[slot] == CONTROL_EXTERNAL && network.state_age(slot) >= REMOTE_SILENCE_TICKS) continue;
+    return false;
   }
   return true;
 }
@@ -96,8 +104,6 @@ void update_standings() {
   if (r.results_final) return;
   r.standings_count = build_entries(r.standings);
   fix_timed_race_laps();
-  // Connected to a server, an unfinished remote rider silent for a second
-  // is passed over here (network issue).
   if (everyone_finished()) declare_result();
 }
 

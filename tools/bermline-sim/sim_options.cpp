@@ -50,7 +50,8 @@ bool parse_lineup(const char* text, int32_t lineup[RACE_SLOTS]) {
 bool parse_sim_options(int argc, char** argv, SimOptions* o, std::string* error) {
   static const char* const VALUE_OPTIONS[] = {"--track", "--data",    "--home",    "--record",      "--play",
                                               "--robots", "--lineup", "--laps",    "--minutes",     "--max-seconds",
-                                              "--skill", "--erode", "--roostfrequency", "--ground-diff", "--series"};
+                                              "--skill", "--erode", "--roostfrequency", "--ground-diff", "--series",
+                                              "--connect", "--password", "--fake-lag", "--fake-loss", "--net-trace"};
   ArgCursor cursor{argv + 1, argc - 1};
   while (cursor.left > 0) {
     if (match_option(&cursor, "--help", nullptr)) {
@@ -59,6 +60,10 @@ bool parse_sim_options(int argc, char** argv, SimOptions* o, std::string* error)
     }
     if (match_option(&cursor, "--practice", nullptr)) {
       o->practice = true;
+      continue;
+    }
+    if (match_option(&cursor, "--robot", nullptr)) {
+      o->robot = true;
       continue;
     }
     if (match_option(&cursor, "--nolearn", nullptr)) {
@@ -91,6 +96,14 @@ bool parse_sim_options(int argc, char** argv, SimOptions* o, std::string* error)
     else if (std::strcmp(name, "--play") == 0) o->play_file = value;
     else if (std::strcmp(name, "--ground-diff") == 0) o->ground_diff_file = value;
     else if (std::strcmp(name, "--series") == 0) o->series_file = value;
+    else if (std::strcmp(name, "--connect") == 0) o->connect = value;
+    else if (std::strcmp(name, "--password") == 0) o->password = value;
+    else if (std::strcmp(name, "--net-trace") == 0) o->trace_file = value;
+    else if (std::strcmp(name, "--fake-lag") == 0) ok = real_number(value, 0, 1000, &o->fake_lag_ms);
+    else if (std::strcmp(name, "--fake-loss") == 0) {
+      ok = whole_number(value, 0, 100, &n);
+      o->fake_loss_percent = static_cast<int>(n);
+    }
     else if (std::strcmp(name, "--erode") == 0) ok = real_number(value, 0, 1, &o->erosion);
     else if (std::strcmp(name, "--roostfrequency") == 0) {
       ok = whole_number(value, 0, 1000, &n);

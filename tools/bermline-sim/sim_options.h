@@ -19,6 +19,14 @@ struct SimOptions {
   double erosion = 0;     // 0 .. 1: how much dirt the roost moves
   int roost_frequency = 250;  // percent, 0 .. 1000
   std::string ground_diff_file;  // a picture of how the ground changed
+  // A client of a game server: the coach (or with --robot a robot) rides
+  // in the server's races; the results as seen here are printed at the end.
+  std::string connect;
+  std::string password;
+  bool robot = false;
+  double fake_lag_ms = 0;
+  int fake_loss_percent = 0;
+  std::string trace_file;  // per-tick remote rider positions for measuring
   std::string series_file;       // run a points series event by event
 };
 
@@ -45,6 +53,12 @@ inline constexpr const char* SIM_USAGE =
     "  --erode F           erosion 0..1: the roost takes dirt where it leaves and drops it where it lands\n"
     "  --roostfrequency N  roost density in percent, 0..1000 (default 250)\n"
     "  --ground-diff FILE  write how the ground changed as a PNG (ruts dark, piles bright)\n"
+    "  --connect HOST[:PORT] race on a game server (the coach rides; --robot: a robot)\n"
+    "  --password TEXT     the server's password\n"
+    "  --robot             with --connect: a robot rides instead of the coach\n"
+    "  --fake-lag MS       with --connect: received datagrams delayed by MS milliseconds\n"
+    "  --fake-loss P       with --connect: P percent of received datagrams dropped\n"
+    "  --net-trace FILE    with --connect: remote riders' drawn and received positions\n"
     "  --series FILE       run a points series (a \".series\" file of the game data or on disk) event\n"
     "                      by event, the coach in the player's gate, and print the championship\n"
     "A value follows its option or is joined to it with '=' (--laps=3).\n";

@@ -25,6 +25,7 @@
 #include "race/results_file.h"
 #include "race/standings.h"
 #include "sim_options.h"
+#include "sim_net.h"
 #include "sim_series.h"
 #include "track/track.h"
 #include "track/track_list.h"
@@ -118,6 +119,7 @@ bool prepare_sim(const SimOptions& o, std::FILE* err) {
 int run_sim(const SimOptions& o, std::FILE* out, std::FILE* err) {
   if (!prepare_sim(o, err)) return 1;
   if (!o.series_file.empty()) return run_series(o, out, err);
+  if (!o.connect.empty()) return run_net_sim(o, out, err);
   if (!track_exists(o.track)) {
     std::fprintf(err, "bermline-sim: no track '%s'\n", o.track.c_str());
     return 1;

@@ -1,0 +1,883 @@
+#include "server/server.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "core/race_clock.h"
+#include "core/ripemd160.h"
+#include "core/settings.h"
+#include "core/units.h"
+#include "data/data_dirs.h"
+#include "data/safe_write.h"
+#include "physics/bike.h"
+#include "platform/base/log.h"
+#include "race/lap_timing.h"
+#include "race/race_core.h"
+#include "race/race_network.h"
+#include "race/race_session.h"
+#include "race/results_file.h"
+#include "race/standings.h"
+#include "track/track.h"
+#include "track/track_list.h"
+#include "track/track_load.h"
+
+GameServer server;
+
+namespace {
+
+constexpr int TICKS_PER_RELAY = 4;           // 32 relays a second
+constexpr int32_t LATE_GATE_MARGIN = 128;    // no gate within a second of the drop
+constexpr int RECEIVE_BURST = 4096;          // datagrams read per pass at most
+
+volatile bool stop_requested = false;
+
+uint32_t next_random() {
+  uint32_t x = server.random;
+  x ^= x << 13;
+  x ^= x >> 17;
+  x ^= x << 5;
+  return server.random = x;
+}
+
+void say(const char* format, auto... values) {
+  if (!server.out) return;
+  std::fprintf(server.out, format, values...);
+  std::fflush(server.out);
+}
+
+const char* address_text(const ServerAddress& a, char* text, size_t size) {
+  char host[64] = "?";
+  int port = 0;
+  if (a.address.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(a.address);
+    inet_ntop(AF_INET, &v4.sin_addr, host, sizeof host);
+    port = ntohs(v4.sin_port);
+  } else if (a.address.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(a.address);
+    inet_ntop(AF_INET6, &v6.sin6_addr, host, sizeof host);
+    port = ntohs(v6.sin6_port);
+  }
+  std::snprintf(text, size, "%s:%d", host, port);
+  return text;
+}
+
+void send_to(const ServerAddress& to, const uint8_t* bytes, int length, ServerClient* c = nullptr) {
+  if (server.socket < 0 || length <= 0) return;
+  const int sent = net_send(server.socket, bytes, static_cast<size_t>(length), to);
+  if (sent < 0) return;
+  server.traffic.bytes_out += static_cast<uint64_t>(sent);
+  ++server.traffic.datagrams_out;
+  if (c) c->bytes_down += static_cast<uint64_t>(sent);
+}
+
+void send_packet(ServerClient& c, const PacketWriter& p) {
+  if (!p.overflow) send_to(c.address, p.bytes, p.size, &c);
+}
+
+int slot_of(const ServerClient& c) { return static_cast<int>(&c - server.clients); }
+
+bool in_race_phase(const ServerClient& c) { return c.phase == PHASE_STARTING || c.phase == PHASE_RACING; }
+
+// --- reliable messages -------------------------------------------------
+
+OutMessage* queue_message(ServerClient& c, uint8_t kind) {
+  if (c.out_count >= SERVER_OUT_QUEUE) return nullptr;
+  OutMessage& m = c.out[(c.out_first + c.out_count) % SERVER_OUT_QUEUE];
+  ++c.out_count;
+  m.sequence = c.next_seq++;
+  m.kind = kind;
+  m.records = 0;
+  m.sent = false;
+  PacketWriter p(PACKET_SERVER_RELIABLE);
+  p.i32(m.sequence).byte(kind);
+  std::memcpy(m.bytes, p.bytes, static_cast<size_t>(p.size));
+  m.length = p.size;
+  if (c.out_count == 1) c.next_send = 0;
+  return &m;
+}
+
+void drop_client(ServerClient& c, const char* why);
+
+void queue_chat(ServerClient& c, const char* text, int length) {
+  OutMessage* m = queue_message(c, MESSAGE_CHAT);
+  if (!m) {
+    drop_client(c, "too far behind");
+    return;
+  }
+  length = std::clamp(length, 0, std::min(MAX_CHAT, RELIABLE_MAX - m->length));
+  std::memcpy(m->bytes + m->length, text, static_cast<size_t>(length));
+  m->length += length;
+}
+
+// Adds a lap crossing to the newest unsent lap message of the client, or
+// starts one.
+void queue_lap(ServerClient& c, int slot, int32_t position, int32_t tick) {
+  OutMessage* m = nullptr;
+  if (c.out_count > 0) {
+    OutMessage& last = c.out[(c.out_first + c.out_count - 1) % SERVER_OUT_QUEUE];
+    if (last.kind == MESSAGE_LAPS && !last.sent && last.records < LAP_RECORDS_MAX) m = &last;
+  }
+  if (!m) {
+    m = queue_message(c, MESSAGE_LAPS);
+    if (!m) {
+      drop_client(c, "too far behind");
+      return;
+    }
+    put_u32(m->bytes + m->length, static_cast<uint32_t>(server.session.id));
+    put_u32(m->bytes + m->length + 4, 0);
+    m->length += 8;
+  }
+  uint8_t* record = m->bytes + m->length;
+  put_u32(record, static_cast<uint32_t>(slot));
+  put_u32(record + 4, static_cast<uint32_t>(position));
+  put_u32(record + 8, static_cast<uint32_t>(tick));
+  m->length += LAP_RECORD_BYTES;
+  ++m->records;
+  put_u32(m->bytes + SERVER_RELIABLE_HEADER + 4, static_cast<uint32_t>(m->records));
+}
+
+void send_reliable_head(ServerClient& c, double now) {
+  if (c.out_count == 0 || c.next_send > now) return;
+  OutMessage& head = c.out[c.out_first];
+  head.sent = true;
+  send_to(c.address, head.bytes, head.length, &c);
+  c.next_send = now + 0.5;
+}
+
+// --- packets to a client ----------------------------------------------
+
+void send_race(ServerClient& c) {
+  const ServerSession& s = server.session;
+  PacketWriter p(PACKET_RACE);
+  p.i32(s.id).i32(s.length_ticks).i32(s.laps).i32(s.gate_drop_tick).raw(s.digest, 20).raw(s.track.data(), s.track.size());
+  send_packet(c, p);
+}
+
+void send_description(ServerClient& c, int slot) {
+  const std::string& text = server.clients[slot].description;
+  PacketWriter p(PACKET_RIDER);
+  p.i32(server.session.id).i32(slot).raw(text.data(), std::min<size_t>(text.size(), MAX_DESCRIPTION));
+  send_packet(c, p);
+}
+
+bool described(int slot) { return server.clients[slot].phase >= PHASE_INFO; }
+
+// The riders after `after` whose descriptions a client still needs; false
+// when there are none (the client has them all).
+bool send_descriptions_after(ServerClient& c, int after) {
+  bool any = false;
+  for (int slot = after + 1; slot < RACE_SLOTS; ++slot) {
+    if (slot == slot_of(c) || !described(slot)) continue;
+    send_description(c, slot);
+    any = true;
+  }
+  return any;
+}
+
+void send_start(ServerClient& c) {
+  ServerSession& s = server.session;
+  if (c.phase != PHASE_STARTING) {
+    const bool early = !s.clock_running || s.clock < s.gate_drop_tick - LATE_GATE_MARGIN;
+    c.gate = early && !s.race_built && s.next_gate < RACE_SLOTS ? s.next_gate++ : 40;
+    c.phase = PHASE_STARTING;
+  }
+  PacketWriter p(PACKET_START);
+  p.i32(s.id).i32(c.gate).raw(c.description.data(), std::min<size_t>(c.description.size(), MAX_DESCRIPTION));
+  send_packet(c, p);
+}
+
+void send_text(ServerClient& c, const char* text) {
+  PacketWriter p(PACKET_TEXT);
+  p.raw(text, std::min<size_t>(std::strlen(text), 126));
+  send_packet(c, p);
+}
+
+void send_small(ServerClient& c, uint8_t type, int32_t value, bool with_value) {
+  PacketWriter p(type);
+  if (with_value) p.i32(value);
+  send_packet(c, p);
+}
+
+void free_client(ServerClient& c) {
+  c.phase = PHASE_FREE;
+  c.address = ServerAddress();
+  c.key = 0;
+  c.has_state = false;
+  c.out_count = 0;
+  c.restart_requested = false;
+}
+
+void log_client_traffic(const ServerClient& c, double now) {
+  const double seconds = std::max(now - c.joined_at, 1e-3);
+  say("rider %d traffic up_Bps=%.0f down_Bps=%.0f seconds=%.1f\n", slot_of(c), c.bytes_up / seconds, c.bytes_down / seconds,
+      seconds);
+}
+
+void drop_client(ServerClient& c, const char* why) {
+  if (c.phase == PHASE_FREE) return;
+  say("rider %d (%s) dropped: %s\n", slot_of(c), c.name.c_str(), why);
+  send_small(c, PACKET_DISCONNECTED, 0, false);
+  log_client_traffic(c, server_now());
+  free_client(c);
+}
+
+// --- the race ----------------------------------------------------------
+
+int32_t draw_gate_drop() {
+  if (server.config.gate_drop_seconds >= 0) return static_cast<int32_t>(server.config.gate_drop_seconds / dt) + 1;
+  const double u = (next_random() & 0x7FFFFFFF) * (1.0 / 2147483648.0);
+  return static_cast<int32_t>((13 + 2 * u) / dt);
+}
+
+bool load_session_track(const std::string& name) {
+  if (!track().terrain.heights.empty() && track().name == name && !track().terrain.heights_modified) return true;
+  if (!track().terrain.heights.empty()) UnloadTrack();
+  return LoadTrack(name) != 0;
+}
+
+void clear_race_session() {
+  for (int slot = 0; slot < RACE_SLOTS; ++slot) free_slot(slot);
+  reset_standings();
+  race_clock = 0;
+}
+
+void announce_session(bool load) {
+  ServerSession& s = server.session;
+  const std::vector<std::string>& tracks = server.config.tracks;
+  const std::string name = tracks[static_cast<size_t>(s.race_number) % tracks.size()];
+  ++s.race_number;
+  ++s.id;
+  s.track = name;
+  s.length_ticks = static_cast<int32_t>(server.config.minutes * 60 / dt);
+  s.laps = server.config.laps;
+  s.gate_drop_tick = draw_gate_drop();
+  s.clock_running = false;
+  s.clock = 0;
+  s.race_built = false;
+  s.next_gate = 0;
+  s.first_finish = -1;
+  s.over = false;
+  std::memset(s.digest, 0, sizeof s.digest);
+  if (load) {
+    clear_race_session();
+    if (!load_session_track(name)) say("can't load track '%s'\n", name.c_str());
+    else std::memcpy(s.digest, track().hash.data(), 20);
+  }
+  say("race %d announced: session %d, track %s, %d laps, %.1f minutes\n", s.race_number, s.id, name.c_str(), s.laps,
+      server.config.minutes);
+  const double now = server_now();
+  for (ServerClient& c : server.clients) {
+    if (c.phase == PHASE_FREE) continue;
+    c.gate = 40;
+    c.has_state = false;
+    c.state_tick = 0;
+    std::fill(std::begin(c.sent_tick), std::end(c.sent_tick), 0);
+    c.restart_requested = false;
+    if (c.phase >= PHASE_INFO) {
+      c.phase = PHASE_NEW_RACE;
+      send_small(c, PACKET_NEW_RACE, s.id, true);
+      c.last_new_race_sent = now;
+    }
+  }
+}
+
+void build_race() {
+  ServerSession& s = server.session;
+  RaceSetup setup;
+  setup.track = s.track;
+  int riders = 0;
+  for (int slot = 0; slot < RACE_SLOTS; ++slot) {
+    const ServerClient& c = server.clients[slot];
+    if (!in_race_phase(c) || c.gate >= 40) continue;
+    setup.slots[slot].code = SLOT_REMOTE;
+    // The bike and number from the description's first two lines.
+    RiderIdentity& r = setup.slots[slot].rider;
+    const std::string& d = c.description;
+    const size_t bar = d.find('|'), line = d.find('\n');
+    r.bike = d.substr(0, std::min(bar, line));
+    if (line != std::string::npos) r.number = d.substr(line + 1, std::min<size_t>(d.find('\n', line + 1) - line - 1, 3));
+    ++riders;
+  }
+  if (riders == 0) return;
+  setup.race_length_ticks = s.length_ticks;
+  setup.race_laps = s.laps;
+  setup.online = true;
+  setup.gate_drop_tick = s.gate_drop_tick;
+  setup.learning = false;
+  if (!start_race(setup)) {
+    say("can't start the race on '%s'\n", s.track.c_str());
+    return;
+  }
+  race_clock = s.clock;
+  s.race_built = true;
+  say("gate drop: %d riders\n", riders);
+}
+
+void print_results() {
+  const RaceResults& r = race.results;
+  std::string text;
+  if (r.results_final) text = results_table(r.final_standings, r.final_standings_count, false, std::time(nullptr)) +
+                              results_crossings(r.final_standings, r.final_standings_count);
+  else text = results_table(r.standings, r.standings_count, true, std::time(nullptr));
+  say("results of race %d (%s)\n%s", server.session.race_number, r.results_final ? "final" : "unfinished", text.c_str());
+  const std::string home = home_folder();
+  if (!home.empty()) {
+    char name[64];
+    std::snprintf(name, sizeof name, "results_%03d.txt", server.session.race_number);
+    write_file_safely(home + name, text);
+  }
+}
+
+void finish_race(const char* why) {
+  ServerSession& s = server.session;
+  say("race %d over: %s\n", s.race_number, why);
+  if (s.race_built) print_results();
+  ++server.races_done;
+  if (server.config.races > 0 && server.races_done >= server.config.races) {
+    server.stop = true;
+    return;
+  }
+  announce_session(true);
+}
+
+// Every racing client gets the states newer than what it has, as many
+// datagrams as they need, or the clock alone.
+void relay_states() {
+  const ServerSession& s = server.session;
+  for (ServerClient& c : server.clients) {
+    if (c.phase != PHASE_RACING) continue;
+    PacketWriter p(PACKET_STATES);
+    int count = 0;
+    auto begin = [&] {
+      p = PacketWriter(PACKET_STATES);
+      p.i32(s.id).i32(s.clock).i32(c.echo).i32(0);
+      count = 0;
+    };
+    auto flush = [&] {
+      put_u32(p.bytes + 13, static_cast<uint32_t>(count));
+      send_packet(c, p);
+    };
+    begin();
+    bool sent = false;
+    for (int slot = 0; slot < RACE_SLOTS; ++slot) {
+      const ServerClient& o = server.clients[slot];
+      if (&o == &c || o.phase != PHASE_RACING || !o.has_state || o.state_tick <= c.sent_tick[slot]) continue;
+      if (count == STATE_RECORDS_MAX) {
+        flush();
+        sent = true;
+        begin();
+      }
+      p.i32(slot).i32(o.state_tick).raw(o.frame.bytes, DEMO_FRAME_BYTES);
+      c.sent_tick[slot] = o.state_tick;
+      ++count;
+    }
+    if (count > 0) {
+      flush();
+    } else if (!sent) {
+      PacketWriter clock(PACKET_CLOCK);
+      clock.i32(s.id).i32(s.clock).i32(c.echo);
+      send_packet(c, clock);
+    }
+  }
+}
+
+int racing_riders_with_gate() {
+  int n = 0;
+  for (const ServerClient& c : server.clients)
+    if (in_race_phase(c) && c.gate < 40) ++n;
+  return n;
+}
+
+int clients_in_race() {
+  int n = 0;
+  for (const ServerClient& c : server.clients)
+    if (in_race_phase(c)) ++n;
+  return n;
+}
+
+void check_race_end(double now) {
+  ServerSession& s = server.session;
+  if (!s.clock_running) return;
+  if (clients_in_race() == 0) {
+    // Everyone left: the next race waits for riders.
+    finish_race("no riders left");
+    return;
+  }
+  if (!s.race_built) return;
+  if (race.results.results_final) {
+    finish_race("every rider finished");
+    return;
+  }
+  if (s.first_finish < 0)
+    for (int slot = 0; slot < RACE_SLOTS; ++slot)
+      if (race.slot_bike[slot] && race.slot_bike[slot]->finished) s.first_finish = now;
+  if (s.first_finish >= 0 && now - s.first_finish > server.config.finish_wait_seconds) {
+    finish_race("the wait after the first finisher ran out");
+    return;
+  }
+  if (s.clock - s.gate_drop_tick > server.config.max_race_minutes * 60 / dt) {
+    finish_race("the race ran too long");
+    return;
+  }
+  if (racing_riders_with_gate() == 0) finish_race("no racing riders left");
+}
+
+void server_tick(double now) {
+  ServerSession& s = server.session;
+  ++s.clock;
+  race_clock = s.clock;
+  if (!s.race_built && s.clock >= s.gate_drop_tick) build_race();
+  if (s.clock % TICKS_PER_RELAY == 0) relay_states();
+  check_race_end(now);
+}
+
+// --- packets from clients --------------------------------------------
+
+int restart_requests() {
+  int n = 0;
+  for (const ServerClient& c : server.clients)
+    if (c.phase == PHASE_RACING && c.restart_requested) ++n;
+  return n;
+}
+
+void handle_connect(const ServerAddress& from, PacketReader& r, double now) {
+  r.take(12);
+  if (r.short_read) return;
+  for (ServerClient& c : server.clients) {
+    if (c.phase != PHASE_FREE && same_address(c.address, from)) {
+      // The accept was lost: the same slot and key again.
+      PacketWriter p(PACKET_ACCEPT);
+      p.i32(slot_of(c)).i32(static_cast<int32_t>(c.key)).i32(SERVER_PROTOCOL);
+      send_packet(c, p);
+      return;
+    }
+  }
+  ServerClient* free_one = nullptr;
+  if (server_rider_count() < server.config.max_riders)
+    for (ServerClient& c : server.clients)
+      if (c.phase == PHASE_FREE) {
+        free_one = &c;
+        break;
+      }
+  if (!free_one) {
+    const uint8_t full = PACKET_FULL;
+    send_to(from, &full, 1);
+    return;
+  }
+  ServerClient& c = *free_one;
+  c = ServerClient();
+  c.description.reserve(MAX_DESCRIPTION + 1);
+  c.name.reserve(64);
+  c.phase = PHASE_JOINED;
+  c.address = from;
+  do c.key = next_random(); while (c.key == 0);
+  c.last_heard = now;
+  c.joined_at = now;
+  char where[96];
+  say("rider %d joined from %s\n", slot_of(c), address_text(from, where, sizeof where));
+  PacketWriter p(PACKET_ACCEPT);
+  p.i32(slot_of(c)).i32(static_cast<int32_t>(c.key)).i32(SERVER_PROTOCOL);
+  send_packet(c, p);
+}
+
+int32_t expected_proof(uint32_t key) {
+  if (server.config.password.empty()) return 0;
+  Ripemd160 digest;
+  digest.update(server.config.password.data(), server.config.password.size());
+  uint8_t k[4];
+  put_u32(k, key);
+  digest.update(k, 4);
+  const Ripemd160::Digest d = digest.finish();
+  const uint8_t reversed[4] = {d[3], d[2], d[1], d[0]};
+  return static_cast<int32_t>(get_u32(reversed));
+}
+
+void set_description(ServerClient& c, const uint8_t* text, int length) {
+  length = std::clamp(length, 0, MAX_DESCRIPTION);
+  c.description.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+  // The name is the third line.
+  const size_t first = c.description.find('\n');
+  const size_t second = first == std::string::npos ? first : c.description.find('\n', first + 1);
+  if (second != std::string::npos) c.name.assign(c.description, second + 1, 63);
+  else c.name.assign("rider");
+}
+
+void handle_client_info(ServerClient& c, PacketReader& r) {
+  const int32_t proof = r.i32();
+  r.take(28);
+  if (r.short_read) return;
+  if (proof != expected_proof(c.key)) {
+    send_text(c, "Wrong password");
+    drop_client(c, "wrong password");
+    return;
+  }
+  const int length = std::min(r.left(), MAX_DESCRIPTION);
+  set_description(c, r.take(length), length);
+  if (c.phase == PHASE_JOINED) {
+    c.phase = PHASE_INFO;
+    say("rider %d is %s\n", slot_of(c), c.name.c_str());
+    if (!server.config.motd.empty()) send_text(c, server.config.motd.c_str());
+  }
+  if (c.phase == PHASE_INFO) send_race(c);
+}
+
+void handle_track_ack(ServerClient& c) {
+  if (c.phase != PHASE_INFO && c.phase != PHASE_DESCRIBING && c.phase != PHASE_NEW_RACE) {
+    if (c.phase == PHASE_STARTING) send_start(c);
+    return;
+  }
+  c.phase = PHASE_DESCRIBING;
+  if (!send_descriptions_after(c, -1)) send_start(c);
+}
+
+void handle_rider_ack(ServerClient& c, int32_t last) {
+  if (c.phase == PHASE_STARTING) {
+    send_start(c);
+    return;
+  }
+  if (c.phase != PHASE_DESCRIBING) return;
+  const int after = last >= 0 && last < RACE_SLOTS ? last : -1;
+  if (!send_descriptions_after(c, after)) send_start(c);
+}
+
+void handle_started_ack(ServerClient& c, double now) {
+  if (c.phase != PHASE_STARTING) return;
+  c.phase = PHASE_RACING;
+  ServerSession& s = server.session;
+  if (!s.clock_running) {
+    s.clock_running = true;
+    s.clock = 1;
+    s.clock_origin = now;
+    race_clock = 1;
+  }
+  say("rider %d racing from gate %d\n", slot_of(c), c.gate);
+  PacketWriter p(PACKET_CLOCK);
+  p.i32(s.id).i32(s.clock).i32(0);
+  send_packet(c, p);
+}
+
+void handle_state(ServerClient& c, PacketReader& r) {
+  r.i32();  // the server tick the client knows
+  const int32_t tick = r.i32();
+  const uint8_t* frame = r.take(DEMO_FRAME_BYTES);
+  if (!frame || c.phase != PHASE_RACING || c.gate >= 40) return;
+  // Only newer states, and none from a clock far ahead of the server's.
+  if (tick <= c.state_tick || tick > server.session.clock + 1024) return;
+  c.state_tick = tick;
+  c.state_server_tick = server.session.clock;
+  c.echo = tick;
+  std::memcpy(c.frame.bytes, frame, DEMO_FRAME_BYTES);
+  c.has_state = true;
+}
+
+void relay_chat(ServerClient& from, const uint8_t* text, int length) {
+  char line[MAX_CHAT + 1];
+  int n = std::snprintf(line, sizeof line, "%s: ", from.name.c_str());
+  n = std::clamp(n, 0, MAX_CHAT);
+  const int room = MAX_CHAT - n;
+  int k = 0;
+  for (; k < length && k < room && text[k] != 0; ++k) line[n + k] = static_cast<char>(text[k] >= 32 ? text[k] : ' ');
+  line[n + k] = 0;
+  say("chat %s\n", line);
+  for (ServerClient& c : server.clients)
+    if (c.phase >= PHASE_INFO) queue_chat(c, line, n + k);
+}
+
+int crossing_limit() {
+  const TrackTiming& t = track().timing;
+  return std::max(t.first_lap_count + t.normal_lap_count * (std::max(server.session.laps, 0) + 41), 0);
+}
+
+void handle_lap(ServerClient& c, PacketReader& r) {
+  const int32_t session = r.i32();
+  const int32_t position = r.i32();
+  const int32_t tick = r.i32();
+  const ServerSession& s = server.session;
+  if (r.short_read || session != s.id || c.gate >= 40 || !s.race_built) return;
+  const int slot = slot_of(c);
+  Bike* b = race.slot_bike[slot];
+  if (!b || position < 0 || position >= crossing_limit() || tick < 0 || tick > s.clock + 1024) return;
+  std::vector<int32_t>& log = b->crossing_ticks;
+  if (static_cast<int>(log.size()) <= position) log.resize(static_cast<size_t>(position) + 1, -1);
+  log[static_cast<size_t>(position)] = tick;
+  b->gates_passed = position + 1;
+  update_standings();
+  for (ServerClient& o : server.clients)
+    if (&o != &c && in_race_phase(o)) queue_lap(o, slot, position, tick);
+}
+
+void handle_reliable(ServerClient& c, PacketReader& r) {
+  const int32_t sequence = r.i32();
+  const uint8_t kind = r.byte();
+  if (r.short_read) return;
+  PacketWriter ack(PACKET_SERVER_ACK);
+  ack.i32(sequence);
+  send_packet(c, ack);
+  if (sequence != c.expected_seq) return;
+  ++c.expected_seq;
+  const int length = r.left();
+  const uint8_t* payload = r.take(length);
+  if (kind == MESSAGE_RIDER) {
+    set_description(c, payload, length);
+  } else if (kind == MESSAGE_CHAT) {
+    relay_chat(c, payload, length);
+  } else if (kind == MESSAGE_LAPS) {
+    PacketReader laps(payload, length);
+    handle_lap(c, laps);
+  }
+}
+
+void handle_ack(ServerClient& c, int32_t sequence) {
+  if (c.out_count == 0 || c.out[c.out_first].sequence != sequence) return;
+  c.out_first = (c.out_first + 1) % SERVER_OUT_QUEUE;
+  --c.out_count;
+  c.next_send = 0;
+}
+
+void handle_restart_request(ServerClient& c) {
+  if (c.phase != PHASE_RACING || c.restart_requested) return;
+  c.restart_requested = true;
+  const int count = restart_requests();
+  say("rider %d asks for a restart (%d)\n", slot_of(c), count);
+  for (ServerClient& o : server.clients)
+    if (in_race_phase(o)) send_small(o, PACKET_RESTART_COUNT, count, true);
+  int racing = 0;
+  for (const ServerClient& o : server.clients)
+    if (o.phase == PHASE_RACING) ++racing;
+  if (count * 2 > racing) server.session.over = true;
+}
+
+}  // namespace
+
+double server_now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+int server_rider_count() {
+  int n = 0;
+  for (const ServerClient& c : server.clients)
+    if (c.phase != PHASE_FREE) ++n;
+  return n;
+}
+
+void request_server_stop() { stop_requested = true; }
+
+void server_handle_datagram(const ServerAddress& from, const uint8_t* bytes, int length, double now) {
+  if (length < 1) return;
+  PacketReader r(bytes, length);
+  const uint8_t type = r.byte();
+  if (type == PACKET_CONNECT) {
+    handle_connect(from, r, now);
+    return;
+  }
+  const int32_t slot = r.i32();
+  const uint32_t key = static_cast<uint32_t>(r.i32());
+  // Only the client of a slot, from its own address, with its own key.
+  if (r.short_read || slot < 0 || slot >= RACE_SLOTS) {
+    ++server.traffic.ignored;
+    return;
+  }
+  ServerClient& c = server.clients[slot];
+  if (c.phase == PHASE_FREE || c.key != key || !same_address(c.address, from)) {
+    ++server.traffic.ignored;
+    return;
+  }
+  c.last_heard = now;
+  c.bytes_up += static_cast<uint64_t>(length);
+  const int32_t session = type == PACKET_DISCONNECT ? 0 : r.i32();
+  if (r.short_read) return;
+  const bool this_race = session == server.session.id;
+  switch (type) {
+    case PACKET_CLIENT_INFO: {
+      PacketReader info(bytes + 9, length - 9);
+      handle_client_info(c, info);
+      break;
+    }
+    case PACKET_TRACK_ACK:
+      if (this_race) handle_track_ack(c);
+      break;
+    case PACKET_RIDER_ACK: {
+      const int32_t last = r.i32();
+      if (this_race && !r.short_read) handle_rider_ack(c, last);
+      break;
+    }
+    case PACKET_STARTED_ACK:
+      if (this_race) handle_started_ack(c, now);
+      break;
+    case PACKET_STATE:
+      if (this_race) handle_state(c, r);
+      break;
+    case PACKET_RESTART_REQUEST:
+      handle_restart_request(c);
+      break;
+    case PACKET_RESTART_ACK:
+      if (this_race && (c.phase == PHASE_NEW_RACE || c.phase == PHASE_INFO)) {
+        c.phase = PHASE_INFO;
+        send_race(c);
+      }
+      break;
+    case PACKET_DISCONNECT:
+      say("rider %d (%s) left\n", slot, c.name.c_str());
+      log_client_traffic(c, now);
+      free_client(c);
+      break;
+    case PACKET_RELIABLE: {
+      PacketReader rest(bytes + 9, length - 9);
+      handle_reliable(c, rest);
+      break;
+    }
+    case PACKET_ACK:
+      handle_ack(c, session);
+      break;
+    default:
+      ++server.traffic.ignored;
+      break;
+  }
+}
+
+void server_advance(double now) {
+  ServerSession& s = server.session;
+  if (s.clock_running) {
+    // Tick 1 is at the clock's origin; never more than a second of ticks at once.
+    const int64_t due = static_cast<int64_t>(std::floor((now - s.clock_origin) / dt)) + 1;
+    int64_t behind = due - s.clock;
+    if (behind > 128) {
+      s.clock_origin += (behind - 128) * dt;
+      behind = 128;
+    }
+    for (int64_t k = 0; k < behind && s.clock_running && !server.stop; ++k) server_tick(now);
+  }
+  if (s.over && !server.stop) finish_race("restart requested");
+  for (ServerClient& c : server.clients) {
+    if (c.phase == PHASE_FREE) continue;
+    if (now - c.last_heard > server.config.silence_seconds) {
+      drop_client(c, "silent");
+      continue;
+    }
+    if (c.phase == PHASE_NEW_RACE && now - c.last_new_race_sent >= 1.0) {
+      send_small(c, PACKET_NEW_RACE, s.id, true);
+      c.last_new_race_sent = now;
+    }
+    send_reliable_head(c, now);
+  }
+}
+
+void server_receive(double now) {
+  if (server.socket < 0) return;
+  uint8_t buffer[MAX_DATAGRAM];
+  for (int n = 0; n < RECEIVE_BURST; ++n) {
+    ServerAddress from;
+    const int length = net_receive(server.socket, buffer, sizeof buffer, &from);
+    if (length < 0) break;
+    server.traffic.bytes_in += static_cast<uint64_t>(length);
+    ++server.traffic.datagrams_in;
+    server_handle_datagram(from, buffer, length, now);
+  }
+}
+
+void server_start_bare(const ServerConfig& config, const char* track_name) {
+  for (ServerClient& c : server.clients) free_client(c);
+  server.config = config;
+  if (server.config.tracks.empty()) server.config.tracks = {track_name};
+  server.session = ServerSession();
+  server.traffic = ServerTraffic();
+  server.races_done = 0;
+  server.stop = false;
+  server.random = 0x9E3779B9u;
+  RaceNetworkHooks hooks;
+  hooks.online = [] { return true; };
+  hooks.state_age = [](int slot) -> int32_t {
+    if (slot < 0 || slot >= RACE_SLOTS) return INT32_MAX;
+    const ServerClient& c = server.clients[slot];
+    if (c.phase != PHASE_RACING || !c.has_state) return INT32_MAX;
+    return server.session.clock - c.state_server_tick;
+  };
+  set_race_network_hooks(hooks);
+  server.session.track = track_name;
+  server.session.id = 1;
+}
+
+bool server_start(const ServerConfig& config, std::FILE* out, std::FILE* err) {
+  server.out = out;
+  if (!config.data_dir.empty()) setenv("BL_HOME", config.data_dir.c_str(), 1);
+  if (!config.home_dir.empty()) setenv("BL_USER_HOME", config.home_dir.c_str(), 1);
+  reset_data_layer();
+  open_home_and_log("serverlog.txt");
+  reset_settings();
+  if (!build_track_list()) {
+    std::fprintf(err, "No tracks found\n");
+    return false;
+  }
+  for (const std::string& name : config.tracks)
+    if (std::find(track_list.dirs.begin(), track_list.dirs.end(), name) == track_list.dirs.end()) {
+      std::fprintf(err, "bermline-server: no track '%s'\n", name.c_str());
+      return false;
+    }
+  server.socket = net_open_bound(config.port);
+  if (server.socket < 0) {
+    const char* why = net_error_text();
+    std::fprintf(err, "bermline-server: can't open port %d (%s)\n", config.port, why ? why : "unknown error");
+    return false;
+  }
+  start_race_core();
+  server_start_bare(config, config.tracks.front().c_str());
+  server.random ^= static_cast<uint32_t>(std::time(nullptr)) * 2654435761u;
+  if (server.random == 0) server.random = 1;
+  server.session.race_number = 0;
+  server.session.id = static_cast<int32_t>(next_random() & 0xFFFF);
+  announce_session(true);
+  server.started = server_now();
+  say("bermline-server listening on port %d (%d riders at most)\n", net_local_port(server.socket), config.max_riders);
+  return true;
+}
+
+void server_shut_down() {
+  const double now = server_now();
+  for (ServerClient& c : server.clients) {
+    if (c.phase == PHASE_FREE) continue;
+    send_small(c, PACKET_DISCONNECTED, 0, false);
+    log_client_traffic(c, now);
+    free_client(c);
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  const double wall = std::max(now - server.started, 1e-3);
+  say("server cpu_s=%.3f wall_s=%.1f cpu_share=%.4f datagrams_in=%llu datagrams_out=%llu bytes_in=%llu bytes_out=%llu ignored=%llu\n",
+      cpu, wall, cpu / wall, static_cast<unsigned long long>(server.traffic.datagrams_in),
+      static_cast<unsigned long long>(server.traffic.datagrams_out), static_cast<unsigned long long>(server.traffic.bytes_in),
+      static_cast<unsigned long long>(server.traffic.bytes_out), static_cast<unsigned long long>(server.traffic.ignored));
+  net_close(server.socket);
+  server.socket = -1;
+  stop_race_core();
+}
+
+int run_server(const ServerConfig& config, std::FILE* out, std::FILE* err) {
+  stop_requested = false;
+  if (!server_start(config, out, err)) return 1;
+  while (!server.stop && !stop_requested) {
+    const double now = server_now();
+    // Sleep until the next tick or a datagram, whichever comes first.
+    int wait_ms = 1000;
+    if (server.session.clock_running) {
+      const double next = server.session.clock_origin + server.session.clock * dt;
+      wait_ms = static_cast<int>(std::clamp((next - now) * 1000.0, 0.0, 1000.0));
+    }
+    pollfd p{server.socket, POLLIN, 0};
+    poll(&p, 1, std::min(wait_ms, 100));
+    const double after = server_now();
+    server_receive(after);
+    server_advance(after);
+  }
+  if (stop_requested) say("stopping\n");
+  server_shut_down();
+  return 0;
+}

@@ -1,0 +1,133 @@
+// The dedicated game server: up to 40 riders over UDP, races announced
+// from a track rotation, every rider's description to every client, the
+// race clock, the riders' states relayed 32 times a second, lap crossings
+// and chat relayed as reliable messages, standings and results per race,
+// restart requests, and silent or misbehaving clients dropped or ignored.
+// One race at a time per process; headless.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "net/packet.h"
+#include "net/udp.h"
+#include "race/demo_frame.h"
+#include "race/race_setup.h"
+
+struct ServerConfig {
+  int port = DEFAULT_SERVER_PORT;
+  std::vector<std::string> tracks = {"rabbithill"};
+  int laps = 3;
+  double minutes = 0;  // a timed race, then `laps` more
+  std::string password;
+  int max_riders = RACE_SLOTS;
+  int races = 0;  // stop after this many races (0: run until stopped)
+  std::string motd;
+  double gate_drop_seconds = -1;  // after the clock starts; < 0: 13 to 15 s
+  double finish_wait_seconds = 60;  // after the first finisher
+  double max_race_minutes = 30;     // a race that never ends is ended
+  double silence_seconds = 10;      // a client silent this long is dropped
+  std::string data_dir, home_dir;
+};
+
+// Reads "key value" lines (the options without their dashes: "port 19800",
+// "tracks a,b"); '#' starts a comment. False with a reason on a bad line.
+bool read_server_config_text(const std::string& text, ServerConfig* config, std::string* error);
+// Applies one option by name; false when the name or value is bad.
+bool set_server_option(const std::string& name, const std::string& value, ServerConfig* config, std::string* error);
+
+constexpr int SERVER_OUT_QUEUE = 64;  // reliable messages waiting per client
+
+enum ClientPhase { PHASE_FREE, PHASE_JOINED, PHASE_INFO, PHASE_DESCRIBING, PHASE_STARTING, PHASE_RACING, PHASE_NEW_RACE };
+
+struct OutMessage {
+  int32_t sequence = 0;
+  int length = 0;
+  uint8_t kind = 0;
+  int records = 0;  // lap records in a lap message
+  bool sent = false;
+  uint8_t bytes[RELIABLE_MAX];
+};
+
+struct ServerClient {
+  int phase = PHASE_FREE;
+  ServerAddress address;
+  uint32_t key = 0;
+  double last_heard = 0;
+  std::string description;
+  std::string name;
+  int gate = 40;
+  bool has_state = false;
+  int32_t state_tick = 0;         // the rider's own tick of its newest state
+  int32_t state_server_tick = 0;  // the server tick it arrived at
+  DemoFrame frame;
+  int32_t echo = 0;
+  int32_t sent_tick[RACE_SLOTS] = {};  // newest state of each slot sent to this client
+  int32_t expected_seq = 0;
+  int32_t next_seq = 0;
+  OutMessage out[SERVER_OUT_QUEUE];
+  int out_first = 0, out_count = 0;
+  double next_send = 0;
+  double last_new_race_sent = 0;
+  bool restart_requested = false;
+  uint64_t bytes_up = 0, bytes_down = 0;
+  double joined_at = 0;
+};
+
+struct ServerSession {
+  int32_t id = 0;
+  int race_number = 0;  // races announced so far
+  std::string track;
+  int32_t length_ticks = 0, laps = 0, gate_drop_tick = 0;
+  uint8_t digest[20] = {};
+  bool clock_running = false;
+  int32_t clock = 0;          // server tick, 1 at the start
+  double clock_origin = 0;    // the time of tick 1
+  bool race_built = false;    // the standings' race session stands
+  int next_gate = 0;
+  double first_finish = -1;
+  bool over = false;
+};
+
+struct ServerTraffic {
+  uint64_t datagrams_in = 0, datagrams_out = 0, bytes_in = 0, bytes_out = 0, ignored = 0;
+};
+
+struct GameServer {
+  ServerConfig config;
+  int socket = -1;
+  ServerClient clients[RACE_SLOTS];
+  ServerSession session;
+  ServerTraffic traffic;
+  int races_done = 0;
+  bool stop = false;
+  std::FILE* out = nullptr;
+  uint32_t random = 0x9E3779B9u;
+  double started = 0;
+};
+
+extern GameServer server;
+
+// Opens the socket and the game data, announces the first race. False with
+// a message on `err` when it cannot.
+bool server_start(const ServerConfig& config, std::FILE* out, std::FILE* err);
+// Server state for handling packets without game data or a socket (the
+// fuzz target): a session on a named track, nothing loaded.
+void server_start_bare(const ServerConfig& config, const char* track);
+// Handles one datagram from `from` at time `now` (seconds).
+void server_handle_datagram(const ServerAddress& from, const uint8_t* bytes, int length, double now);
+// Runs the clock up to `now`: ticks, relays, resends, time-outs, race ends.
+void server_advance(double now);
+// Reads every waiting datagram (at most a bounded number) and handles them.
+void server_receive(double now);
+// Says "Disconnected" to every client, closes the socket, frees the race.
+void server_shut_down();
+// The whole program: runs until stopped or the races are done.
+int run_server(const ServerConfig& config, std::FILE* out, std::FILE* err);
+// Asks a running server to stop (signal handlers).
+void request_server_stop();
+
+int server_rider_count();
+double server_now();

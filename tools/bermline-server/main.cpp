@@ -1,0 +1,87 @@
+// bermline-server: options and the config file, signals, then the server.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "server/server.h"
+
+namespace {
+
+constexpr const char* USAGE =
+    "usage: bermline-server [options]\n"
+    "  --port P           UDP port (default 19800)\n"
+    "  --tracks A,B,...   track rotation (default rabbithill)\n"
+    "  --laps N           laps per race (default 3)\n"
+    "  --minutes M        timed races of M minutes, then --laps more laps\n"
+    "  --password TEXT    riders must know it\n"
+    "  --max-riders N     at most N riders (1..40, default 40)\n"
+    "  --races K          stop after K races (default: run until stopped)\n"
+    "  --motd TEXT        a line every joining rider sees\n"
+    "  --gate-drop S      seconds from the first rider's start to the gate drop (default 13..15)\n"
+    "  --finish-wait S    seconds after the first finisher before the next race (default 60)\n"
+    "  --max-minutes M    a race is ended after M minutes (default 30)\n"
+    "  --config FILE      options from a file, one 'name value' a line\n"
+    "  --data DIR, --home DIR   game data and home folders\n";
+
+void on_signal(int) { request_server_stop(); }
+
+bool read_text_file(const char* path, std::string* text) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text->append(buffer, n);
+  std::fclose(f);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ServerConfig config;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(USAGE, stdout);
+      return 0;
+    }
+    if (arg.rfind("--", 0) != 0) {
+      std::fprintf(stderr, "bermline-server: unexpected argument '%s'\n%s", arg.c_str(), USAGE);
+      return 1;
+    }
+    std::string name = arg.substr(2), value;
+    const size_t equals = name.find('=');
+    if (equals != std::string::npos) {
+      value = name.substr(equals + 1);
+      name.erase(equals);
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      std::fprintf(stderr, "bermline-server: %s needs a value\n", arg.c_str());
+      return 1;
+    }
+    std::string error;
+    if (name == "config") {
+      std::string text;
+      if (!read_text_file(value.c_str(), &text)) {
+        std::fprintf(stderr, "bermline-server: can't read '%s'\n", value.c_str());
+        return 1;
+      }
+      if (!read_server_config_text(text, &config, &error)) {
+        std::fprintf(stderr, "bermline-server: %s: %s\n", value.c_str(), error.c_str());
+        return 1;
+      }
+    } else if (!set_server_option(name, value, &config, &error)) {
+      std::fprintf(stderr, "bermline-server: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  struct sigaction action{};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+  return run_server(config, stdout, stderr);
+}
