@@ -26,7 +26,7 @@ namespace {
 
 const float BACKDROP_RACE[4] = {0, 0, 0, 0.55f};
 const float BACKDROP_TITLE[4] = {0, 0, 0, 0.2f};
-const float PANEL[4] = {0.04f, 0.05f, 0.09f, 0.86f};
+const float PANEL[4] = {0.04f, 0.05f, 0.09f, 0.9f};
 const float ACCENT[4] = {0.96f, 0.55f, 0.12f, 1};
 const float CURSOR_BAND[4] = {0.96f, 0.55f, 0.12f, 0.92f};
 const float SHADE[4] = {1, 1, 1, 0.05f};
@@ -331,13 +331,15 @@ void draw_menu(GameLoop& loop) {
     }
     draw_row(l, rows[static_cast<size_t>(i)], l.rects[static_cast<size_t>(i)], i == menu.cursor_row, loop);
   }
-  if (l.visible_rows < count) {
+  int shown_count = count;
+  while (shown_count > 1 && rows[static_cast<size_t>(shown_count - 1)].kind == ROW_EMPTY) --shown_count;
+  if (l.visible_rows < shown_count) {
     // Where the rows shown sit among all of them.
     const double x0 = l.panel_x1 - l.pad * 0.7, x1 = x0 + std::max(3.0, l.row_height * 0.18);
     const double y0 = l.rows_top, y1 = l.rows_top + l.visible_rows * l.row_height;
     band(SCROLL_TRACK, x0, y0, x1, y1);
-    const double a = y0 + (y1 - y0) * l.first_row / count;
-    const double b = y0 + (y1 - y0) * (l.first_row + l.visible_rows) / count;
+    const double a = y0 + (y1 - y0) * l.first_row / shown_count;
+    const double b = y0 + (y1 - y0) * (l.first_row + l.visible_rows) / shown_count;
     band(SCROLL_THUMB, x0, a, x1, b);
   }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/game_hooks.h"
+
 namespace {
 
 // The room a page's own lines take below its rows, in row heights; pages
@@ -18,8 +20,8 @@ double extras_rows(int page) {
     case MENU_PAGE_SERIES_LIST:
     case MENU_PAGE_CONTROLS: return 1.3;
     case MENU_PAGE_GRAPHICS: return 6.6;
-    case MENU_PAGE_SERIES:
-    case MENU_PAGE_MULTIPLAYER: return FILL_REST;
+    case MENU_PAGE_SERIES: return FILL_REST;
+    case MENU_PAGE_MULTIPLAYER: return network_hooks().connected() ? FILL_REST : 1.3;
     default: return 0.3;
   }
 }
@@ -29,7 +31,9 @@ double extras_rows(int page) {
 MenuLayout layout_menu_page(int page, const std::vector<MenuRow>& rows, int width, int height, int cursor_row,
                             int* first_row, bool title_art) {
   MenuLayout l;
-  const int count = static_cast<int>(rows.size());
+  // Empty rows at the end of a list page take no room.
+  int count = static_cast<int>(rows.size());
+  while (count > 1 && rows[static_cast<size_t>(count - 1)].kind == ROW_EMPTY) --count;
   // Rows about 1/27 of the screen high: 18 pixels at 480 lines, 40 at 1080.
   const double rh = std::clamp(std::round(height / 27.0), 12.0, 48.0);
   l.row_height = rh;
@@ -52,6 +56,7 @@ MenuLayout layout_menu_page(int page, const std::vector<MenuRow>& rows, int widt
   l.visible_rows = std::clamp(static_cast<int>(std::floor(room / rh)), 1, std::max(count, 1));
 
   int first = std::clamp(*first_row, 0, std::max(count - l.visible_rows, 0));
+  cursor_row = std::min(cursor_row, count - 1);
   if (cursor_row < first) first = cursor_row;
   if (cursor_row >= first + l.visible_rows) first = cursor_row - l.visible_rows + 1;
   first = std::clamp(first, 0, std::max(count - l.visible_rows, 0));
@@ -73,7 +78,7 @@ MenuLayout layout_menu_page(int page, const std::vector<MenuRow>& rows, int widt
 
   const bool scrolls = l.visible_rows < count;
   const double x0 = l.panel_x0 + l.pad, x1 = l.panel_x1 - l.pad - (scrolls ? std::round(rh * 0.5) : 0);
-  l.rects.assign(static_cast<size_t>(count), MenuRowRect());
+  l.rects.assign(rows.size(), MenuRowRect());
   for (int i = first; i < first + l.visible_rows && i < count; ++i) {
     MenuRowRect& r = l.rects[static_cast<size_t>(i)];
     if (rows[static_cast<size_t>(i)].kind == ROW_EMPTY) continue;
