@@ -468,6 +468,8 @@ std::vector<MenuRow> menu_rows(GameLoop& loop, int page) {
 void enter_menu_page(GameLoop& loop, int page, int row) {
   if (page == MENU_PAGE_SERIES_LIST && loop.menu.page == MENU_PAGE_MAIN && series_event_in_progress() < 0)
     load_series();
+  // Demos recorded since start-up show up too.
+  if (page == MENU_PAGE_PLAYBACK && loop.menu.page == MENU_PAGE_MAIN) build_demo_list();
   if (page == MENU_PAGE_SERIES) ui.series_table_top = 0;
   if (page == MENU_PAGE_MULTIPLAYER) ui.history_position = -1;
   loop.menu.page = page;

@@ -609,19 +609,17 @@ TEST_F(MenuTest, PlaybackRaceAgainstRefusesToRecordOverItsDemo) {
   for (int i = 0; i < 64; ++i) race_tick();
   ASSERT_TRUE(start_race(flats_race({SLOT_ROBOT}, 1)));  // closes the recording
   reset_data_layer();
-  build_demo_list();
-  ASSERT_FALSE(demo_list.titles.empty());
-  int index = -1;
-  for (size_t i = 0; i < demo_list.titles.size(); ++i)
-    if (demo_list.titles[i] == "default") index = static_cast<int>(i);
-  ASSERT_GE(index, 0);
-  ASSERT_LT(index, MENU_LIST_ROWS);
 
   settings.record.current = 1;
   settings.playback_mode.current = 1;  // "Race Against"
   for (SettingItem& gate : settings.slot) gate.current = SLOT_EMPTY;
   settings.slot[3].current = SLOT_HUMAN;
-  enter_menu_page(loop, MENU_PAGE_PLAYBACK);
+  enter_menu_page(loop, MENU_PAGE_PLAYBACK);  // the list takes in the demo just recorded
+  int index = -1;
+  for (size_t i = 0; i < demo_list.titles.size(); ++i)
+    if (demo_list.titles[i] == "default") index = static_cast<int>(i);
+  ASSERT_GE(index, 0);
+  ASSERT_LT(index, MENU_LIST_ROWS);
   EXPECT_EQ(row(4 + index).label, "default");
   go_to_row(4 + index);
   press(MENU_ENTER);
