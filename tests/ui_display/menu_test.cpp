@@ -270,6 +270,20 @@ TEST_F(MenuTest, TheWindowsPointerMovesTheCursorAndItsButtonActivates) {
   ASSERT_EQ(SDL_PushEvent(&event), 1);
   pass();
   EXPECT_EQ(loop.menu.page, MENU_PAGE_BIKE_SETUP);
+
+  // Held down on a slider and dragged along it.
+  const MenuRowRect brake = rect(12);  // "Braking Torque (Front)"
+  const int y = (brake.y0 + brake.y1) / 2;
+  SDL_WarpMouseInWindow(window->sdl_window, brake.slider0, y);
+  pass();
+  event.type = SDL_MOUSEBUTTONDOWN;
+  event.button.state = SDL_PRESSED;
+  ASSERT_EQ(SDL_PushEvent(&event), 1);
+  pass();
+  EXPECT_EQ(settings.brake_torque.value, 0);
+  SDL_WarpMouseInWindow(window->sdl_window, brake.slider1, y);
+  pass();
+  EXPECT_EQ(settings.brake_torque.value, 500);
 }
 
 TEST_F(MenuTest, TextFieldsInsertOrOverwriteWithinTheirLength) {
