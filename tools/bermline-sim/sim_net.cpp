@@ -134,6 +134,7 @@ int run_net_sim(const SimOptions& o, std::FILE* out, std::FILE* err) {
   const double wall_limit = o.max_seconds;
   int32_t racing_from = 0;
   int my_slot = NO_SLOT, my_gate = NO_SLOT;
+  double flush_until = -1;
   while (!over) {
     const double now = now_seconds();
     if (now - started > wall_limit) {
@@ -191,7 +192,14 @@ int run_net_sim(const SimOptions& o, std::FILE* out, std::FILE* err) {
           }
         }
       }
-      if (race.results.results_final) over = true;
+      // The result stands here: ride on until the server has every
+      // crossing of ours (at most a few seconds), then stop.
+      if (race.results.results_final) {
+        if (flush_until < 0) flush_until = now + 5;
+        const Bike* own = race.slot_bike[net.my_slot];
+        const bool told = net.reliable_queue.empty() && (!own || own->gates_passed == net.last_sent_gates);
+        if (told || now > flush_until) over = true;
+      }
     }
     if (!over) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
