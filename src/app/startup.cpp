@@ -12,6 +12,7 @@
 #include "app/game_display.h"
 #include "app/game_hooks.h"
 #include "app/main_loop.h"
+#include "app/network_layer.h"
 #include "app/sound_layer.h"
 #include "autopilot/autopilot.h"
 #include "core/messages.h"
@@ -162,6 +163,7 @@ int bermline_main(int argc, char** argv) {
   install_draw_layer(loop.window);
   install_menu_layer();
   install_sound_layer(&loop);
+  install_network_layer(&loop);
   open_game_sound(loop, line);
   const LoopClock clock = platform_loop_clock();
   if (!prepare_game_window(loop.window, clock)) return shut_down(started);

@@ -275,6 +275,7 @@ void handle_start(PacketReader& r) {
   setup.learning = run_settings.learning;
   setup.player_settings = &settings;
   net.net_state = NET_STARTED;
+  ++net.races_started;
   if (!start_race(setup)) {
     post_message("Can't load track '%.150s'", setup.track.c_str());
     return;

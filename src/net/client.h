@@ -107,6 +107,7 @@ struct NetClient {
   double last_send_time = 0;
   double last_chat_time = -1e9;
   int32_t restart_requests = 0;
+  int races_started = 0;  // races the server started here (the view follows)
   // The bodies' positions as the newest state placed them (extrapolation
   // starts from there).
   double applied_position[RACE_SLOTS][7][3] = {};
