@@ -186,7 +186,7 @@ void send_start(ServerClient& c) {
   ServerSession& s = server.session;
   if (c.phase != PHASE_STARTING) {
     const bool early = !s.clock_running || s.clock < s.gate_drop_tick - LATE_GATE_MARGIN;
-    c.gate = early && !s.race_built && s.next_gate < RACE_SLOTS ? s.next_gate++ : 40;
+    c.gate = early && !s.race_tried && s.next_gate < RACE_SLOTS ? s.next_gate++ : 40;
     c.phase = PHASE_STARTING;
   }
   PacketWriter p(PACKET_START);
@@ -262,6 +262,7 @@ void announce_session(bool load) {
   s.clock_running = false;
   s.clock = 0;
   s.race_built = false;
+  s.race_tried = false;
   s.next_gate = 0;
   s.first_finish = -1;
   s.over = false;
@@ -434,7 +435,10 @@ void server_tick(double now) {
   ServerSession& s = server.session;
   ++s.clock;
   race_clock = s.clock;
-  if (!s.race_built && s.clock >= s.gate_drop_tick) build_race();
+  if (!s.race_built && !s.race_tried && s.clock >= s.gate_drop_tick) {
+    s.race_tried = true;
+    build_race();
+  }
   if (s.clock % TICKS_PER_RELAY == 0) relay_states();
   check_race_end(now);
 }
@@ -801,8 +805,12 @@ void server_start_bare(const ServerConfig& config, const char* track_name) {
     return server.session.clock - c.state_server_tick;
   };
   set_race_network_hooks(hooks);
-  server.session.track = track_name;
-  server.session.id = 1;
+  ServerSession& s = server.session;
+  s.track = track_name;
+  s.id = 1;
+  s.laps = server.config.laps;
+  s.length_ticks = static_cast<int32_t>(server.config.minutes * 60 / dt);
+  s.gate_drop_tick = draw_gate_drop();
 }
 
 bool server_start(const ServerConfig& config, std::FILE* out, std::FILE* err) {

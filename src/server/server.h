@@ -86,6 +86,7 @@ struct ServerSession {
   int32_t clock = 0;          // server tick, 1 at the start
   double clock_origin = 0;    // the time of tick 1
   bool race_built = false;    // the standings' race session stands
+  bool race_tried = false;    // the gate dropped (the race built, or it could not be)
   int next_gate = 0;
   double first_finish = -1;
   bool over = false;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "allocation_counter.h"
 #include "core/ripemd160.h"
 #include "net/packet.h"
 #include "net/udp.h"
@@ -271,6 +272,51 @@ TEST_F(ServerTest, AFloodOfChatIsBoundedAndSilentClientsAreDropped) {
   now += 11;
   server_advance(now);
   EXPECT_EQ(server_rider_count(), 0);
+}
+
+TEST_F(ServerTest, RacingAllocatesNothingPerPacket) {
+  // Two riders through the handshake into the race (the clock runs).
+  Peer* both[2] = {&peer(), &peer()};
+  for (Peer* p : both) {
+    join(*p);
+    info(*p, 0, "crf250||||\n1\nA");
+  }
+  const int32_t session = server.session.id;
+  for (Peer* p : both) {
+    PacketWriter track_ack = head(*p, PACKET_TRACK_ACK);
+    track_ack.i32(session);
+    from(*p, track_ack);
+    PacketWriter rider_ack = head(*p, PACKET_RIDER_ACK);
+    rider_ack.i32(session).i32(1);
+    from(*p, rider_ack);
+    PacketWriter started = head(*p, PACKET_STARTED_ACK);
+    started.i32(session);
+    from(*p, started);
+    ASSERT_EQ(server.clients[p->slot].phase, PHASE_RACING);
+  }
+  uint8_t frame[DEMO_FRAME_BYTES] = {};
+  auto state = [&](Peer& p, int32_t tick) {
+    PacketWriter w = head(p, PACKET_STATE);
+    w.i32(session).i32(server.session.clock).i32(tick).raw(frame, DEMO_FRAME_BYTES);
+    return w;
+  };
+  // Warm up: the first relays and queues.
+  for (int tick = 1; tick < 20; ++tick) {
+    for (Peer* p : both) from(*p, state(*p, tick));
+    now += 1.0 / 32;
+    server_advance(now);
+  }
+  for (Peer* p : both) replies(*p);
+  allocation_counter::start();
+  for (int tick = 20; tick < 400; ++tick) {
+    for (Peer* p : both) from(*p, state(*p, tick));
+    now += 1.0 / 32;
+    server_advance(now);
+  }
+  EXPECT_EQ(allocation_counter::stop(), 0);
+  // And the states went round: each rider has the other's newest.
+  EXPECT_EQ(server.clients[both[0]->slot].sent_tick[both[1]->slot], 399);
+  EXPECT_EQ(server.clients[both[1]->slot].sent_tick[both[0]->slot], 399);
 }
 
 }  // namespace
