@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -47,9 +48,12 @@ uint32_t next_random() {
   return server.random = x;
 }
 
-void say(const char* format, auto... values) {
+__attribute__((format(printf, 1, 2))) void say(const char* format, ...) {
   if (!server.out) return;
-  std::fprintf(server.out, format, values...);
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(server.out, format, args);
+  va_end(args);
   std::fflush(server.out);
 }
 
