@@ -331,12 +331,12 @@ void enter_series_event(GameLoop& loop) {
   if (!race_started(loop, start_series_event(ui.series, settings))) loop.menu.open = true;
 }
 
-// A ride of the next event's set-up that does not count for the series.
+// A ride of the next event's set-up that does not count for the series:
+// the field races as it will in the event (the robots do not explore).
 void practice_series_event(GameLoop& loop) {
   if (!valid_series()) return;
   RaceSetup setup;
   if (!series_event_setup(ui.series, settings, &setup)) return;
-  setup.practice = true;
   select_track(setup.track);
   leave_server();
   race_started(loop, start_race(setup) != 0);

@@ -465,6 +465,63 @@ TEST_F(MenuTest, PotWatchingBindsTheNextKeyAndEscapeCancels) {
   EXPECT_EQ(settings.bindings[BIND_REAR_BRAKE].key_name, "v");
 }
 
+// A gamepad on the machine: Customize Controls binds the axis pushed
+// past half way, and the pushed axis then works the control.
+class MenuWithPadTest : public MenuTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    SDL_VirtualJoystickDesc description{};
+    description.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    description.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    description.naxes = 3;
+    description.nbuttons = 4;
+    description.name = "Menu Pad";
+    const int index = SDL_JoystickAttachVirtualEx(&description);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    pad = SDL_JoystickOpen(index);
+    MenuTest::SetUp();  // the window finds the pad
+  }
+  void TearDown() override {
+    MenuTest::TearDown();
+    SDL_JoystickClose(pad);
+    while (SDL_NumJoysticks() > 0 && SDL_JoystickIsVirtual(0)) SDL_JoystickDetachVirtual(0);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+  }
+  void move_axis(int axis, double position) {
+    SDL_JoystickSetVirtualAxis(pad, axis, static_cast<Sint16>(position * 32767));
+  }
+  SDL_Joystick* pad = nullptr;
+};
+
+TEST_F(MenuWithPadTest, PotWatchingBindsAnAxisThatThenWorksTheControl) {
+  open(MENU_PAGE_CONTROLS);
+  go_to_row(2);  // "Front Brake"
+  press(MENU_ENTER);
+  ASSERT_TRUE(watching_pots(loop.pots));
+  move_axis(1, -0.3);  // not yet half way
+  pass();
+  EXPECT_TRUE(watching_pots(loop.pots));
+  move_axis(1, -0.7);
+  pass();
+  EXPECT_FALSE(watching_pots(loop.pots));
+  const ControlBinding& brake = settings.bindings[BIND_FRONT_BRAKE];
+  EXPECT_TRUE(brake.key_name.empty());
+  EXPECT_FALSE(brake.axis_name.empty());
+  EXPECT_FLOAT_EQ(brake.low, -0.0625f);
+  EXPECT_FLOAT_EQ(brake.high, -0.9375f);
+  EXPECT_EQ(row(2).value, brake.axis_name);
+
+  press(MENU_ESC);  // back to the ride
+  ASSERT_FALSE(loop.menu.open);
+  move_axis(1, -1.0);
+  pass();
+  EXPECT_GT(loop.controls.control_channels[CHANNEL_FRONT_BRAKE], 0.9f);
+  move_axis(1, 0);
+  pass();
+  EXPECT_EQ(loop.controls.control_channels[CHANNEL_FRONT_BRAKE], 0.0f);
+}
+
 struct FakeServer {
   static bool connected;
   static std::string target;
@@ -592,6 +649,7 @@ TEST_F(MenuTest, ThePointsSeriesPagesEnterPractiseAndResetEvents) {
   press(MENU_ENTER);
   EXPECT_FALSE(loop.menu.open);
   EXPECT_EQ(series_event_in_progress(), -1);
+  EXPECT_FALSE(race.practice);  // the robots ride their lines, as in the event
   EXPECT_EQ(race.lineup[0], SLOT_ROBOT_NUMBER_BASE + 20);
   EXPECT_EQ(race.lineup[2], SLOT_HUMAN);
 
