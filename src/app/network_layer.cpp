@@ -31,6 +31,11 @@ void install_network_layer(GameLoop* loop) {
   hooks.exchange = exchange;
   hooks.send_chat = net_chat;
   hooks.disconnect = net_disconnect;
+  // The Multiplayer page.
+  hooks.connect = [](const char* server) { net_connect(server, run_settings.server_password.c_str()); };
+  hooks.request_restart = net_request_restart;
+  hooks.rider_ping = [](int slot) { return static_cast<int>(net.ping_ticks[slot] * dt * 1000); };
+  hooks.rider_name = [](int slot) { return net.server_riders[slot].name.c_str(); };
   set_network_hooks(hooks);
 
   PingReport ping;

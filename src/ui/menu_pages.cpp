@@ -375,7 +375,6 @@ void connect_or_disconnect() {
     history[0] = name;
   }
   ui.history_position = -1;
-  run_settings.server_address = name;
   network.connect(name.c_str());
 }
 
