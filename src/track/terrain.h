@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "track/ground_material.h"
@@ -87,6 +88,10 @@ int LoadTerrain(Terrain& t, const std::string& folder);
 // Saves heights, shading, tile map and decals into the folder it was
 // loaded from. 1 on success, 0 on failure (the save stops at that file).
 int SaveTerrain(Terrain& t);
+// The files SaveTerrain writes, as (name, bytes) in its order, with the
+// record's min and max heights recomputed; false when there is no ground
+// or the height picture cannot be encoded.
+bool terrain_file_texts(Terrain& t, std::vector<std::pair<std::string, std::string>>* files);
 // Frees every array and texture and clears the record.
 void ReleaseTerrain(Terrain& t);
 

@@ -106,6 +106,15 @@ void UnloadTrack() {
   voxa_log("Finished deallocating track\n");
 }
 
+std::array<uint8_t, 20> track_files_hash(const std::string& name) {
+  const std::string folder = "@" + name;
+  Ripemd160 digest;
+  for (const char* file : {"terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo", "timing_gates", "statues"})
+    hash_file(&digest, folder + "/" + file);
+  hash_statue_models(&digest);
+  return digest.finish();
+}
+
 bool save_track_info() {
   const std::string& dir = track().name;
   if (dir.empty() || track().terrain.heights.empty()) return false;

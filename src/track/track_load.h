@@ -24,6 +24,10 @@ int LoadTrack(const std::string& name);
 // Releases everything LoadTrack built and clears the record.
 void UnloadTrack();
 
+// The track hash of the files of track folder `name` as they are on disk
+// now, with the loaded statues' model files (the editor's saved track).
+std::array<uint8_t, 20> track_files_hash(const std::string& name);
+
 // "savetrackinfo": writes "@<track>.trackinfo" (directory, title, lap
 // counts, hash) and posts where. False when no track is loaded or the file
 // cannot be written.

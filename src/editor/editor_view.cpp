@@ -1,0 +1,369 @@
+#include "editor/editor_view.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "editor/editor.h"
+#include "platform/key_names.h"
+#include "render/gl_api.h"
+#include "render/gl_state.h"
+#include "render/text.h"
+#include "track/terrain.h"
+#include "track/track.h"
+
+namespace {
+
+EditorCamera camera;
+
+// Keys by their set-1 scan codes.
+constexpr int KEY_1 = 0x02, KEY_8 = 0x09, KEY_MINUS = 0x0C, KEY_EQUALS = 0x0D, KEY_Q = 0x10, KEY_W = 0x11, KEY_E = 0x12,
+              KEY_R = 0x13, KEY_Y = 0x15, KEY_P = 0x19, KEY_LEFT_BRACKET = 0x1A, KEY_RIGHT_BRACKET = 0x1B, KEY_A = 0x1E,
+              KEY_S = 0x1F, KEY_D = 0x20, KEY_F = 0x21, KEY_H = 0x23, KEY_Z = 0x2C, KEY_F2 = 0x3C, KEY_CTRL = 0x1D,
+              KEY_RIGHT_CTRL = 0x11D, KEY_UP = 0x148, KEY_PAGE_UP = 0x149, KEY_LEFT = 0x14B, KEY_RIGHT = 0x14D,
+              KEY_DOWN = 0x150, KEY_PAGE_DOWN = 0x151, KEY_DELETE = 0x153;
+
+bool held[KEY_SCAN_COUNT] = {};
+bool left_button = false;
+bool help_shown = true;
+// The ground under the pointer as the last tick found it.
+bool pointer_on_ground = false;
+double pointer_x = 0, pointer_z = 0;
+
+bool is_held(int scan) { return scan >= 0 && scan < KEY_SCAN_COUNT && held[scan]; }
+bool ctrl_held() { return is_held(KEY_CTRL) || is_held(KEY_RIGHT_CTRL); }
+
+void read_pointer() {
+  int px = 0, py = 0;
+  SDL_GetMouseState(&px, &py);
+  const Overlay& o = overlay();
+  double x = 0, z = 0;
+  pointer_on_ground = pick_ground(scene_camera, o.width, o.height, px, py, &x, &z);
+  if (pointer_on_ground) pointer_x = x, pointer_z = z;
+}
+
+bool is_height_tool(int tool) { return tool == TOOL_RAISE || tool == TOOL_LOWER || tool == TOOL_SMOOTH || tool == TOOL_FLATTEN; }
+
+float ground(double x, double z) { return TerrainHeightAt(track().terrain, static_cast<float>(x), static_cast<float>(z)); }
+
+// A button pressed on the ground: the tool starts its stroke there.
+void press_on_ground(bool right) {
+  EditorState& ed = editor();
+  const float x = static_cast<float>(pointer_x), z = static_cast<float>(pointer_z);
+  const float reach = std::max(ed.brush.radius, 6.0f);
+  switch (ed.tool) {
+    case TOOL_RAMP:
+      if (!ed.ramp_started) {
+        ed.ramp_started = true;
+        ed.ramp_x = x, ed.ramp_z = z, ed.ramp_height = ground(x, z);
+        editor_message("Ramp from here: click where it ends");
+      } else {
+        ed.ramp_started = false;
+        begin_stroke();
+        make_ramp(ed.ramp_x, ed.ramp_z, ed.ramp_height, x, z, ground(x, z));
+        end_stroke();
+      }
+      return;
+    case TOOL_GATE:
+      if (right) {
+        add_gate(x, z);
+        return;
+      }
+      ed.selected_gate = gate_near(x, z, reach);
+      if (ed.selected_gate >= 0) begin_stroke();
+      return;
+    case TOOL_START:
+      if (right) {
+        add_start(x, z);
+        return;
+      }
+      ed.selected_start = start_near(x, z, reach);
+      if (ed.selected_start >= 0) begin_stroke();
+      return;
+    default:
+      if (right) return;
+      if (ed.tool == TOOL_FLATTEN) ed.flatten_height = ground(x, z);
+      begin_stroke();
+      return;
+  }
+}
+
+// Moves the camera by the held keys, one tick's worth.
+void move_camera() {
+  const double step = camera.distance * 0.8 / 128;
+  double forward = 0, side = 0;
+  if (is_held(KEY_UP) || is_held(KEY_W)) forward += step;
+  if (is_held(KEY_DOWN) || (is_held(KEY_S) && !ctrl_held())) forward -= step;
+  if (is_held(KEY_RIGHT) || is_held(KEY_D)) side += step;
+  if (is_held(KEY_LEFT) || is_held(KEY_A)) side -= step;
+  const double s = std::sin(camera.yaw), c = std::cos(camera.yaw);
+  camera.target_x += s * forward - c * side;
+  camera.target_z += c * forward + s * side;
+  const double extent = track().terrain.extent;
+  camera.target_x = std::clamp(camera.target_x, 0.0, extent);
+  camera.target_z = std::clamp(camera.target_z, 0.0, extent);
+  if (is_held(KEY_Q)) camera.yaw -= 1.2 / 128;
+  if (is_held(KEY_E)) camera.yaw += 1.2 / 128;
+  if (is_held(KEY_PAGE_UP)) camera.distance = std::max(10.0, camera.distance * (1 - 1.0 / 128));
+  if (is_held(KEY_PAGE_DOWN)) camera.distance = std::min(2000.0, camera.distance * (1 + 1.0 / 128));
+}
+
+// The projection of a world point onto the overlay; false behind the camera.
+bool to_overlay(const Vec3& p, double* ox, double* oy) {
+  const Vec3 rel = p - scene_camera.position;
+  const double depth = -dot(rel, scene_camera.back);
+  if (depth < 0.5) return false;
+  *ox = dot(rel, scene_camera.right) / depth;
+  *oy = dot(rel, scene_camera.up) / depth;
+  return true;
+}
+
+// A circle lying on the ground, drawn as a line loop over the scene.
+void ground_circle(double x, double z, double radius, const float colour[4]) {
+  bind_texture(0);
+  glColor4fv(colour);
+  glBegin(GL_LINE_STRIP);
+  bool open = false;
+  for (int k = 0; k <= 48; ++k) {
+    const double a = k * 2 * M_PI / 48;
+    const double cx = x + radius * std::cos(a), cz = z + radius * std::sin(a);
+    double ox, oy;
+    if (!to_overlay(Vec3{cx, ground(cx, cz) + 0.2, cz}, &ox, &oy)) {
+      if (open) glEnd(), glBegin(GL_LINE_STRIP);
+      open = false;
+      continue;
+    }
+    glVertex2d(ox, oy);
+    open = true;
+  }
+  glEnd();
+}
+
+void ground_segment(double x0, double z0, double x1, double z1, const float colour[4]) {
+  double ax, ay, bx, by;
+  if (!to_overlay(Vec3{x0, ground(x0, z0) + 0.2, z0}, &ax, &ay) || !to_overlay(Vec3{x1, ground(x1, z1) + 0.2, z1}, &bx, &by))
+    return;
+  bind_texture(0);
+  glColor4fv(colour);
+  glBegin(GL_LINES);
+  glVertex2d(ax, ay);
+  glVertex2d(bx, by);
+  glEnd();
+}
+
+void draw_markers() {
+  const EditorState& ed = editor();
+  const TrackTiming& timing = track().timing;
+  static const float GATE[4] = {1.0f, 0.85f, 0.1f, 0.9f}, SELECTED[4] = {1.0f, 0.2f, 0.2f, 1.0f},
+                     START[4] = {0.3f, 0.8f, 1.0f, 0.9f};
+  if (ed.tool == TOOL_GATE || ed.tool == TOOL_START) {
+    for (size_t k = 0; k < timing.gates.size(); ++k) {
+      const TimingGate& g = timing.gates[k];
+      const float* colour = static_cast<int>(k) == ed.selected_gate ? SELECTED : GATE;
+      ground_circle(g.centre[0], g.centre[2], g.radius, colour);
+      // The gate line across the way riders pass, and the way they go.
+      const double len = std::hypot(g.direction[0], g.direction[2]);
+      if (len <= 0) continue;
+      const double dx = g.direction[0] / len, dz = g.direction[2] / len;
+      ground_segment(g.centre[0] - dz * g.radius, g.centre[2] + dx * g.radius, g.centre[0] + dz * g.radius,
+                     g.centre[2] - dx * g.radius, colour);
+      ground_segment(g.centre[0], g.centre[2], g.centre[0] + dx * g.radius, g.centre[2] + dz * g.radius, colour);
+    }
+    for (size_t k = 0; k < timing.start_positions.size(); ++k) {
+      const StartPosition& s = timing.start_positions[k];
+      const float* colour = static_cast<int>(k) == ed.selected_start ? SELECTED : START;
+      ground_circle(s.x, s.z, 0.8, colour);
+      ground_segment(s.x, s.z, s.x + 2.5 * std::sin(s.heading), s.z + 2.5 * std::cos(s.heading), colour);
+    }
+  }
+  if (ed.tool == TOOL_RAMP && ed.ramp_started) {
+    static const float RAMP[4] = {1.0f, 0.5f, 0.1f, 1.0f};
+    ground_circle(ed.ramp_x, ed.ramp_z, 1.0, RAMP);
+    if (pointer_on_ground) ground_segment(ed.ramp_x, ed.ramp_z, pointer_x, pointer_z, RAMP);
+  }
+  if (pointer_on_ground) {
+    static const float BRUSH[4] = {1.0f, 1.0f, 1.0f, 0.9f}, INNER[4] = {1.0f, 1.0f, 1.0f, 0.4f};
+    ground_circle(pointer_x, pointer_z, ed.brush.radius, BRUSH);
+    ground_circle(pointer_x, pointer_z, ed.brush.radius * 0.5, INNER);
+  }
+}
+
+void draw_help() {
+  const Overlay& o = overlay();
+  const EditorState& ed = editor();
+  const float WHITE[4] = {1, 1, 1, 1}, YELLOW[4] = {1.0f, 0.9f, 0.3f, 1};
+  char status[256];
+  const Terrain& t = track().terrain;
+  std::string kind = ed.paint_kind < t.tile_count ? t.tile_texture_name[static_cast<size_t>(ed.paint_kind)] : "";
+  size_t slash = kind.rfind('/');
+  if (slash != std::string::npos) kind = kind.substr(slash + 1);
+  std::snprintf(status, sizeof status, "Editor: %s   brush %.0f  strength %.1f%s%s   undo %zu%s",
+                editor_tool_name(ed.tool), ed.brush.radius, ed.brush.strength, ed.tool == TOOL_PAINT ? "   ground " : "",
+                ed.tool == TOOL_PAINT ? kind.c_str() : "", ed.undo_steps.size(),
+                ed.ground_changed || ed.timing_changed ? "   (unsaved)" : "");
+  TextPlace place;
+  place.height = 2 * o.half_height * 0.028;
+  place.x = -o.half_width * 0.97;
+  place.y = o.half_height * 0.98;
+  place.max_width = 2 * o.half_width * 0.95;
+  draw_text_line(place, YELLOW, status);
+  if (help_shown) {
+    static const char* const LINES[] = {
+        "1 Raise  2 Lower  3 Smooth  4 Flatten  5 Ramp  6 Paint  7 Gates  8 Start positions",
+        "Left drag: use the tool   Gates/starts: left drag moves, right click adds, R/F turn, Delete removes",
+        "[ ] brush size   - = strength   P next ground   Z undo   Y redo   F2 or Ctrl+S save",
+        "Arrows or WASD move   Q E turn   PgUp PgDn zoom   H hides this   Tab leaves the editor"};
+    for (const char* line : LINES) {
+      place.y -= place.height * 1.2;
+      draw_text_line(place, WHITE, line);
+    }
+  }
+  if (!ed.last_message.empty()) {
+    place.y = -o.half_height * 0.9;
+    draw_text_line(place, YELLOW, ed.last_message.c_str());
+  }
+}
+
+}  // namespace
+
+EditorCamera& editor_camera() { return camera; }
+
+void editor_camera_pose(Vec3* eye, Vec3* target) {
+  *target = Vec3{camera.target_x, ground(camera.target_x, camera.target_z), camera.target_z};
+  const double horizontal = camera.distance * std::cos(camera.pitch);
+  *eye = *target + Vec3{-std::sin(camera.yaw) * horizontal, camera.distance * std::sin(camera.pitch),
+                        -std::cos(camera.yaw) * horizontal};
+}
+
+bool pick_ground(const SceneCamera& cam, int width, int height, int px, int py, double* x, double* z) {
+  const Terrain& t = track().terrain;
+  if (t.heights.empty() || width <= 0 || height <= 0) return false;
+  const double nx = (px + 0.5) / width * 2 - 1, ny = 1 - (py + 0.5) / height * 2;
+  Vec3 dir = -cam.back + cam.right * (nx * cam.half_width) + cam.up * (ny * cam.half_height);
+  dir = dir / length(dir);
+  // March along the ray until it is below the ground, then narrow down.
+  const double step = std::max(0.25, static_cast<double>(t.spacing) * 0.5);
+  const double far = 4.0 * t.extent + 1000.0;
+  Vec3 prev = cam.position;
+  if (prev.y < ground(prev.x, prev.z)) return false;
+  for (double d = step; d < far; d += step) {
+    Vec3 p = cam.position + dir * d;
+    if (p.y <= ground(p.x, p.z)) {
+      Vec3 above = prev, below = p;
+      for (int k = 0; k < 24; ++k) {
+        Vec3 mid = (above + below) * 0.5;
+        (mid.y <= ground(mid.x, mid.z) ? below : above) = mid;
+      }
+      if (below.x < 0 || below.z < 0 || below.x > t.extent || below.z > t.extent) return false;
+      *x = below.x, *z = below.z;
+      return true;
+    }
+    prev = p;
+  }
+  return false;
+}
+
+void editor_view_prepare() {
+  editor_reset();
+  const TrackTiming& timing = track().timing;
+  const Terrain& t = track().terrain;
+  camera = EditorCamera{};
+  if (!timing.start_positions.empty()) {
+    camera.target_x = timing.start_positions[0].x;
+    camera.target_z = timing.start_positions[0].z;
+    camera.yaw = timing.start_positions[0].heading;
+  } else {
+    camera.target_x = camera.target_z = t.extent * 0.5;
+  }
+  camera.distance = std::clamp(static_cast<double>(t.extent) * 0.15, 20.0, 150.0);
+}
+
+void editor_view_tick() {
+  if (track().terrain.heights.empty()) return;
+  move_camera();
+  read_pointer();
+  EditorState& ed = editor();
+  if (!left_button || !pointer_on_ground || !ed.stroking) return;
+  const float x = static_cast<float>(pointer_x), z = static_cast<float>(pointer_z);
+  if (is_height_tool(ed.tool) || ed.tool == TOOL_PAINT) brush_dab(ed.tool, x, z, 1.0f / 128);
+  else if (ed.tool == TOOL_GATE && ed.selected_gate >= 0) move_gate(ed.selected_gate, x, z);
+  else if (ed.tool == TOOL_START && ed.selected_start >= 0) move_start(ed.selected_start, x, z);
+}
+
+bool editor_view_key(int code, bool pressed) {
+  EditorState& ed = editor();
+  if (code == KEY_CODE_MOUSE_LEFT || code == KEY_CODE_MOUSE_RIGHT) {
+    const bool right = code == KEY_CODE_MOUSE_RIGHT;
+    if (!right) left_button = pressed;
+    if (pressed) {
+      read_pointer();
+      if (pointer_on_ground) press_on_ground(right);
+    } else if (!right) {
+      end_stroke();
+    }
+    return true;
+  }
+  if (code < KEY_CODE_KEYBOARD || code >= KEY_CODE_KEYBOARD + KEY_SCAN_COUNT) return false;
+  const int scan = code - KEY_CODE_KEYBOARD;
+  held[scan] = pressed;
+  if (!pressed) {
+    switch (scan) {
+      case KEY_UP: case KEY_DOWN: case KEY_LEFT: case KEY_RIGHT: case KEY_W: case KEY_A: case KEY_S: case KEY_D:
+      case KEY_Q: case KEY_E: case KEY_PAGE_UP: case KEY_PAGE_DOWN: case KEY_CTRL: case KEY_RIGHT_CTRL:
+        return true;
+      default:
+        return false;
+    }
+  }
+  const double turn = M_PI / 12;
+  if (scan >= KEY_1 && scan <= KEY_8) {
+    end_stroke();
+    ed.tool = scan - KEY_1;
+    ed.ramp_started = false;
+    return true;
+  }
+  switch (scan) {
+    case KEY_LEFT_BRACKET: ed.brush.radius = std::max(1.0f, ed.brush.radius / 1.25f); return true;
+    case KEY_RIGHT_BRACKET: ed.brush.radius = std::min(200.0f, ed.brush.radius * 1.25f); return true;
+    case KEY_MINUS: ed.brush.strength = std::max(0.25f, ed.brush.strength / 1.5f); return true;
+    case KEY_EQUALS: ed.brush.strength = std::min(100.0f, ed.brush.strength * 1.5f); return true;
+    case KEY_P:
+      if (track().terrain.tile_count > 0) ed.paint_kind = (ed.paint_kind + 1) % track().terrain.tile_count;
+      return true;
+    case KEY_Z: editor_undo(); return true;
+    case KEY_Y: editor_redo(); return true;
+    case KEY_H: help_shown = !help_shown; return true;
+    case KEY_F2: save_edited_track(); return true;
+    case KEY_S:
+      if (ctrl_held()) save_edited_track();
+      return true;
+    case KEY_R:
+    case KEY_F: {
+      const double a = scan == KEY_R ? turn : -turn;
+      if (ed.tool == TOOL_GATE && ed.selected_gate >= 0) turn_gate(ed.selected_gate, static_cast<float>(a));
+      if (ed.tool == TOOL_START && ed.selected_start >= 0) turn_start(ed.selected_start, static_cast<float>(a));
+      return true;
+    }
+    case KEY_DELETE:
+      if (ed.tool == TOOL_GATE && ed.selected_gate >= 0) delete_gate(ed.selected_gate);
+      if (ed.tool == TOOL_START && ed.selected_start >= 0) delete_start(ed.selected_start);
+      return true;
+    case KEY_UP: case KEY_DOWN: case KEY_LEFT: case KEY_RIGHT: case KEY_W: case KEY_A: case KEY_D: case KEY_Q: case KEY_E:
+    case KEY_PAGE_UP: case KEY_PAGE_DOWN: case KEY_CTRL: case KEY_RIGHT_CTRL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void editor_view_overlay() {
+  if (track().terrain.heights.empty()) return;
+  begin_overlay();
+  glLineWidth(2.0f);
+  draw_markers();
+  glLineWidth(1.0f);
+  draw_help();
+  end_overlay();
+}
