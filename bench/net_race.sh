@@ -6,7 +6,7 @@
 # the server's CPU time, and whether every client saw every rider, held
 # the same lap crossings and printed the server's result.
 #
-#   [FINISH_WAIT=S] bench/net_race.sh GAME_DIR DATA_DIR CLIENTS [LAG_MS] [LOSS_PERCENT] [TRACK] [LAPS]
+#   [FINISH_WAIT=S] [GATE_DROP=S] [MAX_MINUTES=M] [ROBOTS=0] [STAGGER=S] bench/net_race.sh GAME_DIR DATA_DIR CLIENTS [LAG_MS] [LOSS_PERCENT] [TRACK] [LAPS]
 #
 # GAME_DIR holds bermline-server and bermline-sim (a release build's game
 # folder), DATA_DIR the game data (with trained racing lines for robots).
@@ -16,16 +16,17 @@ game=$1 data=$2 clients=$3 lag=${4:-0} loss=${5:-0} track=${6:-dunecreek} laps=$
 out=$(mktemp -d /tmp/bl-net-race.XXXXXX)
 port=$((20000 + $$ % 20000))
 timeout 600 "$game/bermline-server" --data "$data" --home "$out/server/" --port $port --tracks "$track" \
-  --laps "$laps" --races 1 --gate-drop 3 --finish-wait "${FINISH_WAIT:-90}" --max-minutes 6 > "$out/server.out" 2>&1 &
+  --laps "$laps" --races 1 --gate-drop "${GATE_DROP:-3}" --finish-wait "${FINISH_WAIT:-90}" --max-minutes "${MAX_MINUTES:-6}" > "$out/server.out" 2>&1 &
 server=$!
 sleep 0.5
 k=0
 while [ $k -lt "$clients" ]; do
   robot=""
-  [ $((k % 2)) -eq 1 ] && robot=--robot
+  [ "${ROBOTS:-1}" = 1 ] && [ $((k % 2)) -eq 1 ] && robot=--robot
   timeout 590 "$game/bermline-sim" --data "$data" --home "$out/c$k/" --connect 127.0.0.1:$port $robot --nolearn \
     --fake-lag "$lag" --fake-loss "$loss" --max-seconds 580 --net-trace "$out/trace$k.txt" > "$out/c$k.out" 2>&1 &
   k=$((k + 1))
+  sleep "${STAGGER:-0}"
 done
 wait
 python3 - "$out" "$clients" <<'PY'

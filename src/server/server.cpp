@@ -766,7 +766,9 @@ void server_advance(double now) {
   if (s.over && !server.stop) finish_race("restart requested");
   for (ServerClient& c : server.clients) {
     if (c.phase == PHASE_FREE) continue;
-    if (now - c.last_heard > server.config.silence_seconds) {
+    // Loading the race (track and bikes) may take a client a while.
+    const double allowed = server.config.silence_seconds * (c.phase == PHASE_STARTING ? 6 : 1);
+    if (now - c.last_heard > allowed) {
       drop_client(c, "silent");
       continue;
     }
@@ -855,7 +857,8 @@ void server_shut_down() {
   const double now = server_now();
   for (ServerClient& c : server.clients) {
     if (c.phase == PHASE_FREE) continue;
-    send_small(c, PACKET_DISCONNECTED, 0, false);
+    // Said three times: one lost datagram must not leave a client waiting.
+    for (int k = 0; k < 3; ++k) send_small(c, PACKET_DISCONNECTED, 0, false);
     log_client_traffic(c, now);
     free_client(c);
   }

@@ -69,6 +69,8 @@ bool truth_at(const std::vector<std::pair<int32_t, Vec3>>& truth, int32_t t, Vec
   }
   const auto before = after - 1;
   if (after->first - before->first > 16) return false;  // a gap: no truth here
+  // Faster than 256 ft/s: the rider was put back on the track, a real jump.
+  if (length(after->second - before->second) > 2.0 * (after->first - before->first)) return false;
   const double f = static_cast<double>(t - before->first) / (after->first - before->first);
   *out = before->second + (after->second - before->second) * f;
   return true;
@@ -135,10 +137,21 @@ int run_net_sim(const SimOptions& o, std::FILE* out, std::FILE* err) {
   int32_t racing_from = 0;
   int my_slot = NO_SLOT, my_gate = NO_SLOT;
   double flush_until = -1;
+  uint64_t heard_count = 0;
+  double heard_at = started;
   while (!over) {
     const double now = now_seconds();
     if (now - started > wall_limit) {
       std::fprintf(err, "bermline-sim: the race did not end in %.0f s\n", wall_limit);
+      break;
+    }
+    // A server silent for 10 s is gone (its goodbye was lost).
+    if (net.traffic.datagrams_received != heard_count) {
+      heard_count = net.traffic.datagrams_received;
+      heard_at = now;
+    }
+    if (raced && now - heard_at > 10) {
+      std::fprintf(err, "bermline-sim: the server fell silent\n");
       break;
     }
     double frame = std::min(now - last, 0.125);
