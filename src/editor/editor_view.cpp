@@ -21,7 +21,7 @@ EditorCamera camera;
 // Keys by their set-1 scan codes.
 constexpr int KEY_1 = 0x02, KEY_8 = 0x09, KEY_MINUS = 0x0C, KEY_EQUALS = 0x0D, KEY_Q = 0x10, KEY_W = 0x11, KEY_E = 0x12,
               KEY_R = 0x13, KEY_Y = 0x15, KEY_P = 0x19, KEY_LEFT_BRACKET = 0x1A, KEY_RIGHT_BRACKET = 0x1B, KEY_A = 0x1E,
-              KEY_S = 0x1F, KEY_D = 0x20, KEY_F = 0x21, KEY_H = 0x23, KEY_Z = 0x2C, KEY_F2 = 0x3C, KEY_CTRL = 0x1D,
+              KEY_S = 0x1F, KEY_D = 0x20, KEY_F = 0x21, KEY_H = 0x23, KEY_Z = 0x2C, KEY_F2 = 0x3C, KEY_F5 = 0x3F, KEY_CTRL = 0x1D,
               KEY_RIGHT_CTRL = 0x11D, KEY_UP = 0x148, KEY_PAGE_UP = 0x149, KEY_LEFT = 0x14B, KEY_RIGHT = 0x14D,
               KEY_DOWN = 0x150, KEY_PAGE_DOWN = 0x151, KEY_DELETE = 0x153;
 
@@ -213,7 +213,7 @@ void draw_help() {
     static const char* const LINES[] = {
         "1 Raise  2 Lower  3 Smooth  4 Flatten  5 Ramp  6 Paint  7 Gates  8 Start positions",
         "Left drag: use the tool   Gates/starts: left drag moves, right click adds, R/F turn, Delete removes",
-        "[ ] brush size   - = strength   P next ground   Z undo   Y redo   F2 or Ctrl+S save",
+        "[ ] brush size   - = strength   P next ground   Z undo   Y redo   F2 or Ctrl+S save   F5 ray-tracer scene",
         "Arrows or WASD move   Q E turn   PgUp PgDn zoom   H hides this   Tab leaves the editor"};
     for (const char* line : LINES) {
       place.y -= place.height * 1.2;
@@ -336,6 +336,7 @@ bool editor_view_key(int code, bool pressed) {
     case KEY_Y: editor_redo(); return true;
     case KEY_H: help_shown = !help_shown; return true;
     case KEY_F2: save_edited_track(); return true;
+    case KEY_F5: export_track_pov(); return true;
     case KEY_S:
       if (ctrl_held()) save_edited_track();
       return true;
