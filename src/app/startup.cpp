@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/config_file.h"
 #include "app/draw_layer.h"
+#include "app/editor_layer.h"
 #include "app/game_data_check.h"
 #include "app/game_display.h"
 #include "app/game_hooks.h"
@@ -164,6 +165,7 @@ int bermline_main(int argc, char** argv) {
   install_menu_layer();
   install_sound_layer(&loop);
   install_network_layer(&loop);
+  if (run_settings.editor) install_editor_layer();
   open_game_sound(loop, line);
   const LoopClock clock = platform_loop_clock();
   if (!prepare_game_window(loop.window, clock)) return shut_down(started);
