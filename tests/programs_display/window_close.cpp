@@ -1,6 +1,7 @@
 #include "window_close.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstring>
 
@@ -12,8 +13,13 @@ bool ask_window_to_close(const char* title) {
   unsigned count = 0;
   if (XQueryTree(display, root, &root, &parent, &children, &count)) {
     for (unsigned i = 0; i < count && !sent; ++i) {
-      char* name = nullptr;
-      if (XFetchName(display, children[i], &name) && name && std::strcmp(name, title) == 0) {
+      // The name in whatever encoding the window gave it (a UTF-8 locale
+      // stores it as UTF-8, which XFetchName does not return).
+      XTextProperty name{};
+      const bool named = XGetWMName(display, children[i], &name) && name.value &&
+                         std::strlen(title) == name.nitems &&
+                         std::memcmp(name.value, title, name.nitems) == 0;
+      if (named) {
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = children[i];
@@ -23,7 +29,7 @@ bool ask_window_to_close(const char* title) {
         event.xclient.data.l[1] = CurrentTime;
         sent = XSendEvent(display, children[i], False, NoEventMask, &event) != 0;
       }
-      if (name) XFree(name);
+      if (name.value) XFree(name.value);
     }
     if (children) XFree(children);
   }
