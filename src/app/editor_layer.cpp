@@ -15,6 +15,12 @@
 namespace {
 
 void draw_editor() {
+  // Edited ground is drawn at once: the level of detail is worked out
+  // again over the whole field rather than a little each frame.
+  if (editor().renderer_stale) {
+    draw_hooks().rebuild_terrain();
+    editor().renderer_stale = false;
+  }
   Vec3 eye, target;
   editor_camera_pose(&eye, &target);
   draw_hooks().scene_from(eye, target);
