@@ -8,15 +8,22 @@
 #include "net/client.h"
 #include "race/race_session.h"
 #include "render/overlay_lines.h"
+#include "render/scene.h"
 
 namespace {
 
 GameLoop* game_loop = nullptr;
+// Seconds since each slot's newest state, for the scene (stale riders hide).
+double state_age_seconds[RACE_SLOTS];
 
 void exchange() {
   const int before = net.races_started;
   net_update();
   if (game_loop && net.races_started != before) game_loop->view.viewed_slot = race.first_viewed_slot;
+  const bool connected = net_connected();
+  for (int slot = 0; slot < RACE_SLOTS; ++slot)
+    state_age_seconds[slot] = net.last_state_tick[slot] > 0 ? (race_clock - net.last_state_tick[slot]) * dt : 1e9;
+  set_scene_network({connected, connected ? state_age_seconds : nullptr});
 }
 
 }  // namespace
