@@ -220,10 +220,6 @@ void draw_help() {
       draw_text_line(place, WHITE, line);
     }
   }
-  if (!ed.last_message.empty()) {
-    place.y = -o.half_height * 0.9;
-    draw_text_line(place, YELLOW, ed.last_message.c_str());
-  }
 }
 
 }  // namespace
