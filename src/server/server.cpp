@@ -884,7 +884,8 @@ int run_server(const ServerConfig& config, std::FILE* out, std::FILE* err) {
     int wait_ms = 1000;
     if (server.session.clock_running) {
       const double next = server.session.clock_origin + server.session.clock * dt;
-      wait_ms = static_cast<int>(std::clamp((next - now) * 1000.0, 0.0, 1000.0));
+      // Rounded up: a poll of 0 ms before a tick that is nearly due would spin.
+      wait_ms = static_cast<int>(std::ceil(std::clamp((next - now) * 1000.0, 0.0, 1000.0)));
     }
     pollfd p{server.socket, POLLIN, 0};
     poll(&p, 1, std::min(wait_ms, 100));
