@@ -214,6 +214,61 @@ bool timing_edit(Change change) {
 
 float ground_at(float x, float z) { return TerrainHeightAt(track().terrain, x, z); }
 
+// The ground under the brush takes the heights from where the pointer was:
+// it is dragged along the way the pointer moved since the last dab.
+void smudge(float x, float z, float radius, int i0, int j0, int i1, int j1) {
+  Terrain& t = track().terrain;
+  if (!state.smudge_started) {
+    state.smudge_started = true;
+    state.smudge_x = x, state.smudge_z = z;
+    return;
+  }
+  const float dx = x - state.smudge_x, dz = z - state.smudge_z;
+  state.smudge_x = x, state.smudge_z = z;
+  if (dx == 0.0f && dz == 0.0f) return;
+  const int w = i1 - i0 + 1;
+  std::vector<float> moved(static_cast<size_t>(w * (j1 - j0 + 1)));
+  for (int j = j0; j <= j1; ++j)
+    for (int i = i0; i <= i1; ++i) {
+      float px = static_cast<float>(i) * t.spacing, pz = static_cast<float>(j) * t.spacing;
+      float weight = falloff(std::hypot(px - x, pz - z) / radius);
+      float here = t.heights[vertex_index(t, i, j)];
+      moved[static_cast<size_t>((i - i0) + w * (j - j0))] = here + (TerrainHeightAt(t, px - dx, pz - dz) - here) * weight;
+    }
+  for (int j = j0; j <= j1; ++j)
+    for (int i = i0; i <= i1; ++i) t.heights[vertex_index(t, i, j)] = moved[static_cast<size_t>((i - i0) + w * (j - j0))];
+  ground_changed_in(i0, j0, i1, j1);
+}
+
+// Material runs from every vertex under the brush towards its lowest
+// neighbour, up to half the difference times `rate`: slopes ease and hollows
+// fill while the volume stays the same.
+void flow(float x, float z, float radius, float rate, int i0, int j0, int i1, int j1) {
+  Terrain& t = track().terrain;
+  const int a0 = std::max(i0 - 1, 0), b0 = std::max(j0 - 1, 0);
+  const int a1 = std::min(i1 + 1, t.grid_size - 1), b1 = std::min(j1 + 1, t.grid_size - 1);
+  const int w = a1 - a0 + 1;
+  std::vector<float> change(static_cast<size_t>(w * (b1 - b0 + 1)), 0.0f);
+  for (int j = j0; j <= j1; ++j)
+    for (int i = i0; i <= i1; ++i) {
+      float weight = falloff(std::hypot(static_cast<float>(i) * t.spacing - x, static_cast<float>(j) * t.spacing - z) / radius);
+      if (weight <= 0.0f) continue;
+      float here = t.heights[vertex_index(t, i, j)];
+      int low_i = i, low_j = j;
+      float low = here;
+      for (int b = std::max(j - 1, 0); b <= std::min(j + 1, t.grid_size - 1); ++b)
+        for (int a = std::max(i - 1, 0); a <= std::min(i + 1, t.grid_size - 1); ++a)
+          if (t.heights[vertex_index(t, a, b)] < low) low = t.heights[vertex_index(t, a, b)], low_i = a, low_j = b;
+      if (low >= here) continue;
+      float amount = (here - low) * 0.5f * rate * weight;
+      change[static_cast<size_t>((i - a0) + w * (j - b0))] -= amount;
+      change[static_cast<size_t>((low_i - a0) + w * (low_j - b0))] += amount;
+    }
+  for (int j = b0; j <= b1; ++j)
+    for (int i = a0; i <= a1; ++i) t.heights[vertex_index(t, i, j)] += change[static_cast<size_t>((i - a0) + w * (j - b0))];
+  ground_changed_in(a0, b0, a1, b1);
+}
+
 }  // namespace
 
 bool TimingCopy::operator==(const TimingCopy& o) const {
@@ -230,7 +285,8 @@ bool TimingCopy::operator==(const TimingCopy& o) const {
 }
 
 const char* editor_tool_name(int tool) {
-  static const char* const names[EDITOR_TOOL_COUNT] = {"Raise", "Lower", "Smooth", "Flatten", "Ramp", "Paint", "Gates", "Start positions"};
+  static const char* const names[EDITOR_TOOL_COUNT] = {"Raise", "Lower", "Smooth", "Flatten", "Ramp",
+                                                       "Paint", "Gates", "Start positions", "Smudge", "Flow"};
   return tool >= 0 && tool < EDITOR_TOOL_COUNT ? names[tool] : "";
 }
 
@@ -261,6 +317,7 @@ void begin_stroke() {
   state.base_shading = t.shading;
   state.base_tiles = t.tile_map;
   state.base_timing = copy_timing();
+  state.smudge_started = false;
   state.stroking = true;
 }
 
@@ -331,11 +388,21 @@ void brush_dab(int tool, float x, float z, float seconds) {
     paint_tiles(x, z, state.paint_kind);
     return;
   }
-  if (tool != TOOL_RAISE && tool != TOOL_LOWER && tool != TOOL_SMOOTH && tool != TOOL_FLATTEN) return;
+  if (tool != TOOL_RAISE && tool != TOOL_LOWER && tool != TOOL_SMOOTH && tool != TOOL_FLATTEN && tool != TOOL_SMUDGE &&
+      tool != TOOL_FLOW)
+    return;
   if (!std::isfinite(seconds) || seconds <= 0.0f) return;
   const float radius = std::max(state.brush.radius, t.spacing);
   int i0, j0, i1, j1;
   if (!vertex_box(t, x, z, radius, &i0, &j0, &i1, &j1)) return;
+  if (tool == TOOL_SMUDGE) {
+    smudge(x, z, radius, i0, j0, i1, j1);
+    return;
+  }
+  if (tool == TOOL_FLOW) {
+    flow(x, z, radius, std::min(1.0f, state.brush.strength * seconds), i0, j0, i1, j1);
+    return;
+  }
   // Smoothing reads the heights as they were before this dab.
   const int w = i1 - i0 + 3, h = j1 - j0 + 3;
   std::vector<float> before(static_cast<size_t>(w * h));

@@ -20,6 +20,8 @@ enum EditorTool {
   TOOL_PAINT,    // paints tiles of the chosen ground with transitions
   TOOL_GATE,     // places, moves, turns and deletes timing gates
   TOOL_START,    // places, moves, turns and deletes start positions
+  TOOL_SMUDGE,   // drags the ground along with the pointer
+  TOOL_FLOW,     // lets material run downhill, volume kept
   EDITOR_TOOL_COUNT
 };
 
@@ -60,6 +62,9 @@ struct EditorState {
   Brush brush;
   int paint_kind = 0;  // tile kind the paint tool lays
   float flatten_height = 0.0f;
+  // Where the smudge tool last touched the ground in this stroke.
+  bool smudge_started = false;
+  float smudge_x = 0.0f, smudge_z = 0.0f;
   // The ramp's first point, once chosen.
   bool ramp_started = false;
   float ramp_x = 0.0f, ramp_z = 0.0f, ramp_height = 0.0f;
@@ -93,7 +98,9 @@ void begin_stroke();
 void end_stroke();
 
 // One dab of a height tool at (x, z) lasting `seconds` (raise, lower,
-// smooth, flatten); paint lays the paint kind on the tiles under the brush.
+// smooth, flatten, flow; smudge drags the ground by the way the pointer
+// moved since its last dab of the stroke); paint lays the paint kind on the
+// tiles under the brush.
 void brush_dab(int tool, float x, float z, float seconds);
 // The vertices within the brush radius of the segment from (x0, z0) to
 // (x1, z1) are pulled onto the straight ramp from height h0 to h1 (fully

@@ -19,7 +19,7 @@ namespace {
 EditorCamera camera;
 
 // Keys by their set-1 scan codes.
-constexpr int KEY_1 = 0x02, KEY_8 = 0x09, KEY_MINUS = 0x0C, KEY_EQUALS = 0x0D, KEY_Q = 0x10, KEY_W = 0x11, KEY_E = 0x12,
+constexpr int KEY_1 = 0x02, KEY_0 = 0x0B, KEY_MINUS = 0x0C, KEY_EQUALS = 0x0D, KEY_Q = 0x10, KEY_W = 0x11, KEY_E = 0x12,
               KEY_R = 0x13, KEY_Y = 0x15, KEY_P = 0x19, KEY_LEFT_BRACKET = 0x1A, KEY_RIGHT_BRACKET = 0x1B, KEY_A = 0x1E,
               KEY_S = 0x1F, KEY_D = 0x20, KEY_F = 0x21, KEY_H = 0x23, KEY_Z = 0x2C, KEY_F2 = 0x3C, KEY_F5 = 0x3F, KEY_CTRL = 0x1D,
               KEY_RIGHT_CTRL = 0x11D, KEY_UP = 0x148, KEY_PAGE_UP = 0x149, KEY_LEFT = 0x14B, KEY_RIGHT = 0x14D,
@@ -44,7 +44,10 @@ void read_pointer() {
   if (pointer_on_ground) pointer_x = x, pointer_z = z;
 }
 
-bool is_height_tool(int tool) { return tool == TOOL_RAISE || tool == TOOL_LOWER || tool == TOOL_SMOOTH || tool == TOOL_FLATTEN; }
+bool is_height_tool(int tool) {
+  return tool == TOOL_RAISE || tool == TOOL_LOWER || tool == TOOL_SMOOTH || tool == TOOL_FLATTEN || tool == TOOL_SMUDGE ||
+         tool == TOOL_FLOW;
+}
 
 float ground(double x, double z) { return TerrainHeightAt(track().terrain, static_cast<float>(x), static_cast<float>(z)); }
 
@@ -211,7 +214,7 @@ void draw_help() {
   draw_text_line(place, YELLOW, status);
   if (help_shown) {
     static const char* const LINES[] = {
-        "1 Raise  2 Lower  3 Smooth  4 Flatten  5 Ramp  6 Paint  7 Gates  8 Start positions",
+        "1 Raise  2 Lower  3 Smooth  4 Flatten  5 Ramp  6 Paint  7 Gates  8 Start positions  9 Smudge  0 Flow",
         "Left drag: use the tool   Gates/starts: left drag moves, right click adds, R/F turn, Delete removes",
         "[ ] brush size   - = strength   P next ground   Z undo   Y redo   F2 or Ctrl+S save   F5 ray-tracer scene",
         "Arrows or WASD move   Q E turn   PgUp PgDn zoom   H hides this   Tab leaves the editor"};
@@ -314,7 +317,7 @@ bool editor_view_key(int code, bool pressed) {
     }
   }
   const double turn = M_PI / 12;
-  if (scan >= KEY_1 && scan <= KEY_8) {
+  if (scan >= KEY_1 && scan <= KEY_0) {
     end_stroke();
     ed.tool = scan - KEY_1;
     ed.ramp_started = false;

@@ -127,6 +127,34 @@ TEST_F(Editor, HeightToolsChangeOnlyTheGroundUnderTheBrush) {
   EXPECT_NEAR(height(8, 8) - 2.0f, 6.0f, 1e-3f);
 }
 
+TEST_F(Editor, SmudgeDragsTheGroundAndFlowKeepsItsVolume) {
+  // A step: 2 below x = 16, 6 from there on.
+  Terrain& t = track().terrain;
+  for (int j = 0; j < P; ++j)
+    for (int i = 8; i < P; ++i) t.heights[static_cast<size_t>(i + P * j)] = 6.0f;
+  editor().brush = Brush{6.0f, 6.0f};
+  // Dragging from the high side towards the low side carries high ground along.
+  begin_stroke();
+  for (float x = 20.0f; x >= 12.0f; x -= 1.0f) brush_dab(TOOL_SMUDGE, x, 16.0f, 1.0f / 128);
+  end_stroke();
+  EXPECT_GT(height(6, 8), 4.0f);   // x = 12 was low ground
+  EXPECT_EQ(height(6, 2), 2.0f);   // beyond the brush
+  EXPECT_EQ(height(10, 8), 6.0f);  // high ground stays high
+  ASSERT_TRUE(editor_undo());
+
+  // Flow eases the step without making or losing material.
+  double before = 0, after = 0;
+  for (float h : t.heights) before += h;
+  begin_stroke();
+  for (int k = 0; k < 20; ++k) brush_dab(TOOL_FLOW, 16.0f, 16.0f, 1.0f / 16);
+  end_stroke();
+  for (float h : t.heights) after += h;
+  EXPECT_NEAR(after, before, 1e-3);
+  EXPECT_LT(height(8, 8), 6.0f);  // the edge came down
+  EXPECT_GT(height(7, 8), 2.0f);  // and the foot filled
+  EXPECT_LE(height(7, 8), height(8, 8));
+}
+
 TEST_F(Editor, RampRunsStraightBetweenItsEnds) {
   editor().brush = Brush{4.0f, 6.0f};
   begin_stroke();
