@@ -54,6 +54,36 @@ TimingCopy copy_timing() {
   return c;
 }
 
+SceneryCopy copy_scenery() {
+  const TrackScenery& sc = track().scenery;
+  SceneryCopy c;
+  size_t b = static_cast<size_t>(std::clamp(sc.first_track_billboard, 0, static_cast<int>(sc.billboards.size())));
+  size_t s = static_cast<size_t>(std::clamp(sc.first_track_statue, 0, static_cast<int>(sc.statues.size())));
+  c.billboards.assign(sc.billboards.begin() + static_cast<std::ptrdiff_t>(b), sc.billboards.end());
+  c.statues.assign(sc.statues.begin() + static_cast<std::ptrdiff_t>(s), sc.statues.end());
+  return c;
+}
+
+bool same_scenery(const SceneryCopy& a, const SceneryCopy& b) {
+  auto same_billboard = [](const Billboard& p, const Billboard& q) {
+    return p.x == q.x && p.y == q.y && p.z == q.z && p.texture == q.texture;
+  };
+  auto same_statue = [](const Statue& p, const Statue& q) {
+    return p.x == q.x && p.y == q.y && p.z == q.z && p.heading == q.heading && p.texture == q.texture;
+  };
+  return std::equal(a.billboards.begin(), a.billboards.end(), b.billboards.begin(), b.billboards.end(), same_billboard) &&
+         std::equal(a.statues.begin(), a.statues.end(), b.statues.begin(), b.statues.end(), same_statue);
+}
+
+void restore_scenery(const SceneryCopy& c) {
+  TrackScenery& sc = track().scenery;
+  size_t b = static_cast<size_t>(std::clamp(sc.first_track_billboard, 0, static_cast<int>(sc.billboards.size())));
+  size_t s = static_cast<size_t>(std::clamp(sc.first_track_statue, 0, static_cast<int>(sc.statues.size())));
+  std::copy_n(c.billboards.begin(), std::min(c.billboards.size(), sc.billboards.size() - b), sc.billboards.begin() + static_cast<std::ptrdiff_t>(b));
+  std::copy_n(c.statues.begin(), std::min(c.statues.size(), sc.statues.size() - s), sc.statues.begin() + static_cast<std::ptrdiff_t>(s));
+  rebuild_scenery_buckets();
+}
+
 // Places every start position's starting-gate model in front of it; the
 // models of deleted positions are moved off the field (they are part of the
 // loaded scenery until the track is loaded again).
@@ -175,6 +205,10 @@ void apply_step(const EditStep& step, bool after) {
     restore_timing(after ? step.timing_after : step.timing_before);
     state.timing_changed = true;
   }
+  if (step.scenery_changed) {
+    restore_scenery(after ? step.scenery_after : step.scenery_before);
+    state.scenery_changed = true;
+  }
 }
 
 // Splits the lap sequence into its two laps.
@@ -286,7 +320,7 @@ bool TimingCopy::operator==(const TimingCopy& o) const {
 
 const char* editor_tool_name(int tool) {
   static const char* const names[EDITOR_TOOL_COUNT] = {"Raise", "Lower", "Smooth", "Flatten", "Ramp",
-                                                       "Paint", "Gates", "Start positions", "Smudge", "Flow"};
+                                                       "Paint", "Gates", "Start positions", "Smudge", "Flow", "Scenery"};
   return tool >= 0 && tool < EDITOR_TOOL_COUNT ? names[tool] : "";
 }
 
@@ -317,6 +351,7 @@ void begin_stroke() {
   state.base_shading = t.shading;
   state.base_tiles = t.tile_map;
   state.base_timing = copy_timing();
+  state.base_scenery = copy_scenery();
   state.smudge_started = false;
   state.stroking = true;
 }
@@ -375,8 +410,17 @@ void end_stroke() {
   step.timing_after = copy_timing();
   step.timing_changed = !(step.timing_before == step.timing_after);
   if (step.timing_changed) state.timing_changed = true;
+  step.scenery_after = copy_scenery();
+  step.scenery_changed = !same_scenery(state.base_scenery, step.scenery_after);
+  if (step.scenery_changed) {
+    step.scenery_before = std::move(state.base_scenery);
+    state.scenery_changed = true;
+  } else {
+    step.scenery_after.billboards.clear();
+    step.scenery_after.statues.clear();
+  }
   if (step.tx1 >= step.tx0) state.ground_changed = true;
-  if (step.i1 < step.i0 && step.tx1 < step.tx0 && !step.timing_changed) return;
+  if (step.i1 < step.i0 && step.tx1 < step.tx0 && !step.timing_changed && !step.scenery_changed) return;
   state.undo_steps.push_back(std::move(step));
   if (state.undo_steps.size() > EDITOR_UNDO_STEPS) state.undo_steps.erase(state.undo_steps.begin());
   state.redo_steps.clear();
@@ -624,6 +668,76 @@ bool delete_start(int start) {
   });
 }
 
+SceneryPick scenery_near(float x, float z, float reach) {
+  SceneryPick best;
+  float best_d2 = reach * reach;
+  const TrackScenery& sc = track().scenery;
+  for (size_t k = static_cast<size_t>(std::max(sc.first_track_billboard, 0)); k < sc.billboards.size(); ++k) {
+    float dx = sc.billboards[k].x - x, dz = sc.billboards[k].z - z;
+    if (sc.billboards[k].texture && dx * dx + dz * dz <= best_d2) best = {false, static_cast<int>(k)}, best_d2 = dx * dx + dz * dz;
+  }
+  for (size_t k = static_cast<size_t>(std::max(sc.first_track_statue, 0)); k < sc.statues.size(); ++k) {
+    float dx = sc.statues[k].x - x, dz = sc.statues[k].z - z;
+    if (sc.statues[k].texture && dx * dx + dz * dz <= best_d2) best = {true, static_cast<int>(k)}, best_d2 = dx * dx + dz * dz;
+  }
+  return best;
+}
+
+namespace {
+
+// Runs a change of one billboard or statue as one step (or part of the
+// open stroke); false when the pick names none of the track's own.
+template <typename Change>
+bool scenery_edit(SceneryPick pick, Change change) {
+  TrackScenery& sc = track().scenery;
+  const bool valid = pick.statue ? pick.index >= sc.first_track_statue && pick.index < static_cast<int>(sc.statues.size())
+                                 : pick.index >= sc.first_track_billboard && pick.index < static_cast<int>(sc.billboards.size());
+  if (!valid || track().terrain.heights.empty()) return false;
+  bool own_stroke = !state.stroking;
+  if (own_stroke) begin_stroke();
+  const Terrain& t = track().terrain;
+  if (pick.statue) {
+    Statue& s = sc.statues[static_cast<size_t>(pick.index)];
+    change(s.x, s.z, &s.heading, &s.texture);
+    s.y = TerrainHeightAt(t, s.x, s.z) + s.lift;
+    GroundFrame(s.x, s.z, s.heading, s.frame);
+    rebuild_scenery_buckets();
+  } else {
+    Billboard& b = sc.billboards[static_cast<size_t>(pick.index)];
+    change(b.x, b.z, nullptr, &b.texture);
+    b.y = TerrainHeightAt(t, b.x, b.z) + b.lift;
+  }
+  if (own_stroke) end_stroke();
+  return true;
+}
+
+}  // namespace
+
+bool move_scenery(SceneryPick pick, float x, float z) {
+  const float extent = track().terrain.extent;
+  if (!std::isfinite(x) || !std::isfinite(z) || x < 0 || z < 0 || x > extent || z > extent) return false;
+  return scenery_edit(pick, [&](float& px, float& pz, float*, int*) { px = x, pz = z; });
+}
+
+bool turn_scenery(SceneryPick pick, float radians) {
+  if (!pick.statue || !std::isfinite(radians)) return false;
+  return scenery_edit(pick, [&](float&, float&, float* heading, int*) {
+    *heading = std::remainder(*heading + radians, 2.0f * static_cast<float>(M_PI));
+  });
+}
+
+bool delete_scenery(SceneryPick pick) {
+  // Without a texture a record has no name to be saved under; off the
+  // field it is neither seen nor touched.
+  const float away = -10.0f * track().terrain.extent - 1000.0f;
+  bool done = scenery_edit(pick, [&](float& px, float& pz, float*, int* texture) {
+    px = pz = away;
+    *texture = 0;
+  });
+  if (done) state.selected_scenery = SceneryPick{};
+  return done;
+}
+
 bool editor_undo() {
   if (state.stroking) end_stroke();
   if (state.undo_steps.empty()) return false;
@@ -707,6 +821,10 @@ bool save_edited_track() {
     return false;
   }
   if (state.timing_changed) files.emplace_back("timing_gates", timing_gates_file_text());
+  if (state.scenery_changed) {
+    files.emplace_back("billboards", billboards_file_text());
+    files.emplace_back("statues", statues_file_text());
+  }
   if (files.empty()) {
     editor_message("Nothing changed since the last save");
     return true;
@@ -735,7 +853,7 @@ bool save_edited_track() {
   }
   if (!renamed) return false;
   track().hash = track_files_hash(name);
-  state.ground_changed = state.timing_changed = false;
+  state.ground_changed = state.timing_changed = state.scenery_changed = false;
   editor_message("Track saved to %.200s%.200s", home.c_str(), name.c_str());
   return true;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "track/scenery.h"
 #include "track/timing_gates.h"
 
 enum EditorTool {
@@ -22,6 +23,7 @@ enum EditorTool {
   TOOL_START,    // places, moves, turns and deletes start positions
   TOOL_SMUDGE,   // drags the ground along with the pointer
   TOOL_FLOW,     // lets material run downhill, volume kept
+  TOOL_SCENERY,  // moves, turns and deletes the track's billboards and statues
   EDITOR_TOOL_COUNT
 };
 
@@ -43,6 +45,19 @@ struct TimingCopy {
   bool operator==(const TimingCopy& o) const;
 };
 
+// The track's own billboards and statues (from the scenery marks on), as
+// one step of history keeps them.
+struct SceneryCopy {
+  std::vector<Billboard> billboards;
+  std::vector<Statue> statues;
+};
+
+// A billboard or statue of the track's own files, by its table index.
+struct SceneryPick {
+  bool statue = false;
+  int index = -1;  // -1: none
+};
+
 // One undoable edit: the rectangles of vertices and tiles it changed, with
 // their bytes before and after, and the timing before and after.
 struct EditStep {
@@ -53,6 +68,8 @@ struct EditStep {
   std::vector<uint8_t> tiles_before, tiles_after;
   bool timing_changed = false;
   TimingCopy timing_before, timing_after;
+  bool scenery_changed = false;
+  SceneryCopy scenery_before, scenery_after;
 };
 
 constexpr int EDITOR_UNDO_STEPS = 200;
@@ -77,11 +94,14 @@ struct EditorState {
   std::vector<uint8_t> base_shading;
   std::vector<uint8_t> base_tiles;
   TimingCopy base_timing;
+  SceneryCopy base_scenery;
+  SceneryPick selected_scenery;
 
   std::vector<EditStep> undo_steps, redo_steps;
   // What changed since the last save (or load).
   bool ground_changed = false;
   bool timing_changed = false;
+  bool scenery_changed = false;
   // The ground changed since the renderer last rebuilt it.
   bool renderer_stale = false;
   std::string last_message;
@@ -124,6 +144,15 @@ bool delete_start(int start);
 // `reach`, or -1.
 int gate_near(float x, float z, float reach);
 int start_near(float x, float z, float reach);
+
+// Billboards and statues of the track's own files: the one nearest to
+// (x, z) within `reach`; moved (staying `lift` above the ground), turned
+// (statues) and deleted (dropped from the saved files and taken off the
+// field). Each is one undo step unless a stroke is open.
+SceneryPick scenery_near(float x, float z, float reach);
+bool move_scenery(SceneryPick pick, float x, float z);
+bool turn_scenery(SceneryPick pick, float radians);
+bool delete_scenery(SceneryPick pick);
 
 bool editor_undo();
 bool editor_redo();

@@ -20,7 +20,7 @@ EditorCamera camera;
 
 // Keys by their set-1 scan codes.
 constexpr int KEY_1 = 0x02, KEY_0 = 0x0B, KEY_MINUS = 0x0C, KEY_EQUALS = 0x0D, KEY_Q = 0x10, KEY_W = 0x11, KEY_E = 0x12,
-              KEY_R = 0x13, KEY_Y = 0x15, KEY_P = 0x19, KEY_LEFT_BRACKET = 0x1A, KEY_RIGHT_BRACKET = 0x1B, KEY_A = 0x1E,
+              KEY_R = 0x13, KEY_Y = 0x15, KEY_O = 0x18, KEY_P = 0x19, KEY_LEFT_BRACKET = 0x1A, KEY_RIGHT_BRACKET = 0x1B, KEY_A = 0x1E,
               KEY_S = 0x1F, KEY_D = 0x20, KEY_F = 0x21, KEY_H = 0x23, KEY_Z = 0x2C, KEY_F2 = 0x3C, KEY_F5 = 0x3F, KEY_CTRL = 0x1D,
               KEY_RIGHT_CTRL = 0x11D, KEY_UP = 0x148, KEY_PAGE_UP = 0x149, KEY_LEFT = 0x14B, KEY_RIGHT = 0x14D,
               KEY_DOWN = 0x150, KEY_PAGE_DOWN = 0x151, KEY_DELETE = 0x153;
@@ -84,6 +84,11 @@ void press_on_ground(bool right) {
       }
       ed.selected_start = start_near(x, z, reach);
       if (ed.selected_start >= 0) begin_stroke();
+      return;
+    case TOOL_SCENERY:
+      if (right) return;
+      ed.selected_scenery = scenery_near(x, z, reach);
+      if (ed.selected_scenery.index >= 0) begin_stroke();
       return;
     default:
       if (right) return;
@@ -181,6 +186,18 @@ void draw_markers() {
       ground_segment(s.x, s.z, s.x + 2.5 * std::sin(s.heading), s.z + 2.5 * std::cos(s.heading), colour);
     }
   }
+  if (ed.tool == TOOL_SCENERY) {
+    static const float ITEM[4] = {0.9f, 0.5f, 1.0f, 0.9f};
+    const TrackScenery& sc = track().scenery;
+    for (size_t k = static_cast<size_t>(std::max(sc.first_track_billboard, 0)); k < sc.billboards.size(); ++k)
+      if (sc.billboards[k].texture)
+        ground_circle(sc.billboards[k].x, sc.billboards[k].z, 1.0,
+                      !ed.selected_scenery.statue && ed.selected_scenery.index == static_cast<int>(k) ? SELECTED : ITEM);
+    for (size_t k = static_cast<size_t>(std::max(sc.first_track_statue, 0)); k < sc.statues.size(); ++k)
+      if (sc.statues[k].texture)
+        ground_circle(sc.statues[k].x, sc.statues[k].z, 1.5,
+                      ed.selected_scenery.statue && ed.selected_scenery.index == static_cast<int>(k) ? SELECTED : ITEM);
+  }
   if (ed.tool == TOOL_RAMP && ed.ramp_started) {
     static const float RAMP[4] = {1.0f, 0.5f, 0.1f, 1.0f};
     ground_circle(ed.ramp_x, ed.ramp_z, 1.0, RAMP);
@@ -214,8 +231,8 @@ void draw_help() {
   draw_text_line(place, YELLOW, status);
   if (help_shown) {
     static const char* const LINES[] = {
-        "1 Raise  2 Lower  3 Smooth  4 Flatten  5 Ramp  6 Paint  7 Gates  8 Start positions  9 Smudge  0 Flow",
-        "Left drag: use the tool   Gates/starts: left drag moves, right click adds, R/F turn, Delete removes",
+        "1 Raise  2 Lower  3 Smooth  4 Flatten  5 Ramp  6 Paint  7 Gates  8 Start positions  9 Smudge  0 Flow  O Scenery",
+        "Left drag: use the tool   Gates/starts/scenery: left drag moves, right click adds, R/F turn, Delete removes",
         "[ ] brush size   - = strength   P next ground   Z undo   Y redo   F2 or Ctrl+S save   F5 ray-tracer scene",
         "Arrows or WASD move   Q E turn   PgUp PgDn zoom   H hides this   Tab leaves the editor"};
     for (const char* line : LINES) {
@@ -289,6 +306,7 @@ void editor_view_tick() {
   if (is_height_tool(ed.tool) || ed.tool == TOOL_PAINT) brush_dab(ed.tool, x, z, 1.0f / 128);
   else if (ed.tool == TOOL_GATE && ed.selected_gate >= 0) move_gate(ed.selected_gate, x, z);
   else if (ed.tool == TOOL_START && ed.selected_start >= 0) move_start(ed.selected_start, x, z);
+  else if (ed.tool == TOOL_SCENERY && ed.selected_scenery.index >= 0) move_scenery(ed.selected_scenery, x, z);
 }
 
 bool editor_view_key(int code, bool pressed) {
@@ -344,11 +362,17 @@ bool editor_view_key(int code, bool pressed) {
       const double a = scan == KEY_R ? turn : -turn;
       if (ed.tool == TOOL_GATE && ed.selected_gate >= 0) turn_gate(ed.selected_gate, static_cast<float>(a));
       if (ed.tool == TOOL_START && ed.selected_start >= 0) turn_start(ed.selected_start, static_cast<float>(a));
+      if (ed.tool == TOOL_SCENERY) turn_scenery(ed.selected_scenery, static_cast<float>(a));
       return true;
     }
     case KEY_DELETE:
       if (ed.tool == TOOL_GATE && ed.selected_gate >= 0) delete_gate(ed.selected_gate);
       if (ed.tool == TOOL_START && ed.selected_start >= 0) delete_start(ed.selected_start);
+      if (ed.tool == TOOL_SCENERY) delete_scenery(ed.selected_scenery);
+      return true;
+    case KEY_O:
+      end_stroke();
+      ed.tool = TOOL_SCENERY;
       return true;
     case KEY_UP: case KEY_DOWN: case KEY_LEFT: case KEY_RIGHT: case KEY_W: case KEY_A: case KEY_D: case KEY_Q: case KEY_E:
     case KEY_PAGE_UP: case KEY_PAGE_DOWN: case KEY_CTRL: case KEY_RIGHT_CTRL:

@@ -249,6 +249,49 @@ TEST_F(Editor, EditsThatWouldMakeTheTrackUnloadableAreRefused) {
   EXPECT_NE(check_track().find("in no lap"), std::string::npos);
 }
 
+TEST_F(Editor, SceneryMovesTurnsAndDeletesThroughHistoryAndSave) {
+  testkit::write_file(shipped + "billboards", "[ 10 1 10 ] 5 0.5 @textures/grass.png\n");
+  testkit::write_file(shipped + "statues", "[ 20 0 20 ] 0 @startgate.jm @startgate.ppm null\n");
+  UnloadTrack();
+  ASSERT_EQ(LoadTrack("vale"), 1);
+  const auto hash_before = track().hash;
+  TrackScenery& sc = track().scenery;
+  const SceneryPick board = scenery_near(11.0f, 10.0f, 3.0f), statue = scenery_near(20.0f, 21.0f, 3.0f);
+  ASSERT_FALSE(board.statue);
+  ASSERT_EQ(board.index, sc.first_track_billboard);
+  ASSERT_TRUE(statue.statue);
+  ASSERT_EQ(statue.index, sc.first_track_statue);
+  EXPECT_EQ(scenery_near(30.0f, 2.0f, 3.0f).index, -1);
+  const Billboard board_before = sc.billboards[static_cast<size_t>(board.index)];
+
+  ASSERT_TRUE(move_scenery(board, 12.0f, 14.0f));
+  EXPECT_NEAR(sc.billboards[static_cast<size_t>(board.index)].y, 3.0f, 1e-4f);  // ground 2 + lift 1
+  EXPECT_FALSE(move_scenery(board, 12.0f, 40.0f));                               // off the field
+  ASSERT_TRUE(turn_scenery(statue, static_cast<float>(M_PI) / 2));
+  EXPECT_FALSE(turn_scenery(board, 1.0f));  // billboards face the camera
+  ASSERT_TRUE(delete_scenery(board));
+  EXPECT_EQ(billboards_file_text(), "");
+  EXPECT_EQ(scenery_near(12.0f, 14.0f, 3.0f).index, -1);
+  ASSERT_EQ(editor().undo_steps.size(), 3u);
+
+  for (int k = 0; k < 3; ++k) ASSERT_TRUE(editor_undo());
+  const Billboard& restored = sc.billboards[static_cast<size_t>(board.index)];
+  EXPECT_EQ(restored.x, board_before.x);
+  EXPECT_EQ(restored.z, board_before.z);
+  EXPECT_EQ(restored.texture, board_before.texture);
+  EXPECT_EQ(sc.statues[static_cast<size_t>(statue.index)].heading, 0.0f);
+  for (int k = 0; k < 3; ++k) ASSERT_TRUE(editor_redo());
+
+  ASSERT_TRUE(save_edited_track()) << editor().last_message;
+  EXPECT_EQ(testkit::read_file(folders.home + "vale/billboards"), "");
+  EXPECT_NE(track().hash, hash_before);  // the statues file is part of the hash
+  UnloadTrack();
+  ASSERT_EQ(LoadTrack("vale"), 1);
+  ASSERT_EQ(track().scenery.statues.size() - static_cast<size_t>(track().scenery.first_track_statue), 1u);
+  EXPECT_NEAR(track().scenery.statues.back().heading, M_PI / 2, 1e-5);
+  EXPECT_EQ(track().scenery.billboards.size(), static_cast<size_t>(track().scenery.first_track_billboard));
+}
+
 TEST_F(Editor, UndoAndRedoWalkManyStepsBackAndForthExactly) {
   std::vector<Snapshot> states{snapshot()};
   editor().brush = Brush{3.0f, 6.0f};
