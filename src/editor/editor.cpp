@@ -64,12 +64,14 @@ SceneryCopy copy_scenery() {
   return c;
 }
 
+// Heights are left out: scenery follows the ground by itself, so a ground
+// edit is not a scenery edit (and does not rewrite the scenery files).
 bool same_scenery(const SceneryCopy& a, const SceneryCopy& b) {
   auto same_billboard = [](const Billboard& p, const Billboard& q) {
-    return p.x == q.x && p.y == q.y && p.z == q.z && p.texture == q.texture;
+    return p.x == q.x && p.z == q.z && p.texture == q.texture;
   };
   auto same_statue = [](const Statue& p, const Statue& q) {
-    return p.x == q.x && p.y == q.y && p.z == q.z && p.heading == q.heading && p.texture == q.texture;
+    return p.x == q.x && p.z == q.z && p.heading == q.heading && p.texture == q.texture;
   };
   return std::equal(a.billboards.begin(), a.billboards.end(), b.billboards.begin(), b.billboards.end(), same_billboard) &&
          std::equal(a.statues.begin(), a.statues.end(), b.statues.begin(), b.statues.end(), same_statue);

@@ -264,6 +264,14 @@ TEST_F(Editor, SceneryMovesTurnsAndDeletesThroughHistoryAndSave) {
   EXPECT_EQ(scenery_near(30.0f, 2.0f, 3.0f).index, -1);
   const Billboard board_before = sc.billboards[static_cast<size_t>(board.index)];
 
+  // Raising the ground under the billboard lifts it without making it a scenery edit.
+  editor().brush = Brush{4.0f, 6.0f};
+  stroke(TOOL_RAISE, 10.0f, 10.0f, 64);
+  EXPECT_NEAR(sc.billboards[static_cast<size_t>(board.index)].y, height(5, 5) + 1.0f, 1e-4f);
+  EXPECT_FALSE(editor().scenery_changed);
+  ASSERT_TRUE(editor_undo());
+  EXPECT_NEAR(sc.billboards[static_cast<size_t>(board.index)].y, 3.0f, 1e-4f);
+
   ASSERT_TRUE(move_scenery(board, 12.0f, 14.0f));
   EXPECT_NEAR(sc.billboards[static_cast<size_t>(board.index)].y, 3.0f, 1e-4f);  // ground 2 + lift 1
   EXPECT_FALSE(move_scenery(board, 12.0f, 40.0f));                               // off the field
