@@ -51,15 +51,25 @@ constexpr DeviceOps JOYSTICK_OPS = {update_joystick, nullptr, nullptr, destroy_j
 // The mouse: relative axes summed from motion events, so nothing to read.
 constexpr DeviceOps MOUSE_OPS = {nullptr, nullptr, nullptr, nullptr};
 
-// The pointer's position in the window's client area, asked at each read.
+// The pointer's position in the window's client area, asked at each read:
+// while the pointer is over the window, the position its motion events
+// gave (the window's own coordinates, right whatever the window manager
+// did with the window); outside it, the desktop position less the
+// window's.
 void update_cursor(Device* device) {
   auto* window = static_cast<SDL_Window*>(device->system);
   if (!window) return;
-  int x = 0, y = 0, left = 0, top = 0;
-  SDL_GetGlobalMouseState(&x, &y);
-  SDL_GetWindowPosition(window, &left, &top);
-  set_device_axis(device, 0, x - left);
-  set_device_axis(device, 1, y - top);
+  int x = 0, y = 0;
+  if (SDL_GetMouseFocus() == window) {
+    SDL_GetMouseState(&x, &y);
+  } else {
+    int left = 0, top = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    SDL_GetWindowPosition(window, &left, &top);
+    x -= left, y -= top;
+  }
+  set_device_axis(device, 0, x);
+  set_device_axis(device, 1, y);
 }
 
 constexpr DeviceOps CURSOR_OPS = {update_cursor, nullptr, nullptr, nullptr};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "display_kit.h"
+#include "outside_pointer.h"
 #include "platform/base/clock.h"
 #include "platform/base/options.h"
 #include "platform/display_modes.h"
@@ -241,6 +242,29 @@ TEST_F(WindowTest, TheCursorDeviceReadsThePointerInClientPixels) {
   message_pump(window);
   EXPECT_EQ(read_axis(x), 37);
   EXPECT_EQ(read_axis(y), 21);
+  close_axis(x);
+  close_axis(y);
+}
+
+// The pointer moved by another program (a player's mouse through the X
+// server, or xdotool) is read in the window's own pixels.
+TEST_F(WindowTest, TheCursorFollowsAPointerMovedFromOutside) {
+  AxisHandle* x = open_axis(window, "cursor-x");
+  AxisHandle* y = open_axis(window, "cursor-y");
+  ASSERT_NE(x, nullptr);
+  ASSERT_NE(y, nullptr);
+  const int points[][2] = {{50, 40}, {210, 130}};
+  for (const auto& p : points) {
+    ASSERT_TRUE(move_pointer_from_outside(window->sdl_window, p[0], p[1]));
+    int read_x = -1, read_y = -1;
+    for (int tries = 0; tries < 200 && (read_x != p[0] || read_y != p[1]); ++tries) {
+      SDL_Delay(5);
+      message_pump(window);
+      read_x = read_axis(x), read_y = read_axis(y);
+    }
+    EXPECT_EQ(read_x, p[0]);
+    EXPECT_EQ(read_y, p[1]);
+  }
   close_axis(x);
   close_axis(y);
 }
