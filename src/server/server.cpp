@@ -286,6 +286,7 @@ void announce_session(bool load) {
     c.state_tick = 0;
     std::fill(std::begin(c.sent_tick), std::end(c.sent_tick), 0);
     c.restart_requested = false;
+    c.early_count = 0;
     if (c.phase >= PHASE_INFO) {
       c.phase = PHASE_NEW_RACE;
       send_small(c, PACKET_NEW_RACE, s.id, true);
@@ -293,6 +294,8 @@ void announce_session(bool load) {
     }
   }
 }
+
+void store_crossing(Bike& b, int32_t position, int32_t tick);
 
 void build_race() {
   ServerSession& s = server.session;
@@ -323,6 +326,13 @@ void build_race() {
   }
   race_clock = s.clock;
   s.race_built = true;
+  for (int slot = 0; slot < RACE_SLOTS; ++slot) {
+    ServerClient& c = server.clients[slot];
+    Bike* b = race.slot_bike[slot];
+    for (int k = 0; b && k < c.early_count; ++k) store_crossing(*b, c.early_positions[k], c.early_ticks[k]);
+    c.early_count = 0;
+  }
+  update_standings();
   say("gate drop: %d riders\n", riders);
 }
 
@@ -567,6 +577,9 @@ void handle_started_ack(ServerClient& c, double now) {
     race_clock = 1;
   }
   say("rider %d racing from gate %d\n", slot_of(c), c.gate);
+  // Lines crossed before the gate drop by riders who started earlier.
+  for (const ServerClient& o : server.clients)
+    for (int k = 0; &o != &c && k < o.early_count; ++k) queue_lap(c, slot_of(o), o.early_positions[k], o.early_ticks[k]);
   PacketWriter p(PACKET_CLOCK);
   p.i32(s.id).i32(s.clock).i32(0);
   send_packet(c, p);
@@ -599,6 +612,13 @@ void relay_chat(ServerClient& from, const uint8_t* text, int length) {
     if (c.phase >= PHASE_INFO) queue_chat(c, line, n + k);
 }
 
+void store_crossing(Bike& b, int32_t position, int32_t tick) {
+  std::vector<int32_t>& log = b.crossing_ticks;
+  if (static_cast<int>(log.size()) <= position) log.resize(static_cast<size_t>(position) + 1, -1);
+  log[static_cast<size_t>(position)] = tick;
+  b.gates_passed = position + 1;
+}
+
 int crossing_limit() {
   const TrackTiming& t = track().timing;
   return std::max(t.first_lap_count + t.normal_lap_count * (std::max(server.session.laps, 0) + 41), 0);
@@ -609,15 +629,20 @@ void handle_lap(ServerClient& c, PacketReader& r) {
   const int32_t position = r.i32();
   const int32_t tick = r.i32();
   const ServerSession& s = server.session;
-  if (r.short_read || session != s.id || c.gate >= 40 || !s.race_built) return;
+  if (r.short_read || session != s.id || c.gate >= 40 || !s.clock_running) return;
+  if (position < 0 || position >= crossing_limit() || tick < 0 || tick > s.clock + 1024) return;
   const int slot = slot_of(c);
-  Bike* b = race.slot_bike[slot];
-  if (!b || position < 0 || position >= crossing_limit() || tick < 0 || tick > s.clock + 1024) return;
-  std::vector<int32_t>& log = b->crossing_ticks;
-  if (static_cast<int>(log.size()) <= position) log.resize(static_cast<size_t>(position) + 1, -1);
-  log[static_cast<size_t>(position)] = tick;
-  b->gates_passed = position + 1;
-  update_standings();
+  if (s.race_built) {
+    Bike* b = race.slot_bike[slot];
+    if (!b) return;
+    store_crossing(*b, position, tick);
+    update_standings();
+  } else {
+    // Over a line before the gate drop: kept until the race is built.
+    if (c.early_count == 16) return;
+    c.early_positions[c.early_count] = position;
+    c.early_ticks[c.early_count++] = tick;
+  }
   for (ServerClient& o : server.clients)
     if (&o != &c && in_race_phase(o)) queue_lap(o, slot, position, tick);
 }

@@ -72,6 +72,10 @@ struct ServerClient {
   double next_send = 0;
   double last_new_race_sent = 0;
   bool restart_requested = false;
+  // Crossings made before the gate drop, kept for the standings until the
+  // race is built there.
+  int32_t early_positions[16] = {}, early_ticks[16] = {};
+  int early_count = 0;
   uint64_t bytes_up = 0, bytes_down = 0;
   double joined_at = 0;
 };
