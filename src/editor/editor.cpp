@@ -83,6 +83,14 @@ void restore_scenery(const SceneryCopy& c) {
   size_t s = static_cast<size_t>(std::clamp(sc.first_track_statue, 0, static_cast<int>(sc.statues.size())));
   std::copy_n(c.billboards.begin(), std::min(c.billboards.size(), sc.billboards.size() - b), sc.billboards.begin() + static_cast<std::ptrdiff_t>(b));
   std::copy_n(c.statues.begin(), std::min(c.statues.size(), sc.statues.size() - s), sc.statues.begin() + static_cast<std::ptrdiff_t>(s));
+  // Records placed after the copy was taken stay in the tables (they are
+  // never removed one by one) but leave the field and the saved files.
+  const float away = -10.0f * track().terrain.extent - 1000.0f;
+  for (size_t k = b + c.billboards.size(); k < sc.billboards.size(); ++k) {
+    Billboard& gone = sc.billboards[k];
+    gone.x = gone.z = away;
+    gone.texture = 0;
+  }
   rebuild_scenery_buckets();
 }
 
@@ -726,6 +734,23 @@ bool turn_scenery(SceneryPick pick, float radians) {
   return scenery_edit(pick, [&](float&, float&, float* heading, int*) {
     *heading = std::remainder(*heading + radians, 2.0f * static_cast<float>(M_PI));
   });
+}
+
+int copy_billboard(SceneryPick pick, float x, float z) {
+  TrackScenery& sc = track().scenery;
+  const float extent = track().terrain.extent;
+  if (pick.statue || pick.index < sc.first_track_billboard || pick.index >= static_cast<int>(sc.billboards.size()) ||
+      !std::isfinite(x) || !std::isfinite(z) || x < 0 || z < 0 || x > extent || z > extent)
+    return -1;
+  bool own_stroke = !state.stroking;
+  if (own_stroke) begin_stroke();
+  const Billboard source = sc.billboards[static_cast<size_t>(pick.index)];
+  int made = CreateBillboard(x, source.lift, z, source.height, source.aspect, nullptr);
+  Billboard& b = sc.billboards[static_cast<size_t>(made)];
+  b.texture = source.texture;
+  b.r = source.r, b.g = source.g, b.b = source.b, b.a = source.a;
+  if (own_stroke) end_stroke();
+  return made;
 }
 
 bool delete_scenery(SceneryPick pick) {

@@ -153,6 +153,8 @@ SceneryPick scenery_near(float x, float z, float reach);
 bool move_scenery(SceneryPick pick, float x, float z);
 bool turn_scenery(SceneryPick pick, float radians);
 bool delete_scenery(SceneryPick pick);
+// A new billboard like the picked one at (x, z); its index, or -1.
+int copy_billboard(SceneryPick pick, float x, float z);
 
 bool editor_undo();
 bool editor_redo();

@@ -86,7 +86,14 @@ void press_on_ground(bool right) {
       if (ed.selected_start >= 0) begin_stroke();
       return;
     case TOOL_SCENERY:
-      if (right) return;
+      if (right) {
+        // A copy of the chosen billboard (or the nearest one) where clicked.
+        SceneryPick source = ed.selected_scenery;
+        if (source.statue || source.index < 0) source = scenery_near(x, z, 1e9f);
+        int made = copy_billboard(source, x, z);
+        if (made >= 0) ed.selected_scenery = SceneryPick{false, made};
+        return;
+      }
       ed.selected_scenery = scenery_near(x, z, reach);
       if (ed.selected_scenery.index >= 0) begin_stroke();
       return;
@@ -232,7 +239,7 @@ void draw_help() {
   if (help_shown) {
     static const char* const LINES[] = {
         "1 Raise  2 Lower  3 Smooth  4 Flatten  5 Ramp  6 Paint  7 Gates  8 Start positions  9 Smudge  0 Flow  O Scenery",
-        "Left drag: use the tool   Gates/starts/scenery: left drag moves, right click adds, R/F turn, Delete removes",
+        "Left drag: use the tool   Gates/starts/scenery: left drag moves, right click adds (scenery: a copy of a billboard), R/F turn, Delete removes",
         "[ ] brush size   - = strength   P next ground   Z undo   Y redo   F2 or Ctrl+S save   F5 ray-tracer scene",
         "Arrows or WASD move   Q E turn   PgUp PgDn zoom   H hides this   Tab leaves the editor"};
     for (const char* line : LINES) {

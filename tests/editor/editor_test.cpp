@@ -275,6 +275,17 @@ TEST_F(Editor, SceneryMovesTurnsAndDeletesThroughHistoryAndSave) {
   ASSERT_TRUE(move_scenery(board, 12.0f, 14.0f));
   EXPECT_NEAR(sc.billboards[static_cast<size_t>(board.index)].y, 3.0f, 1e-4f);  // ground 2 + lift 1
   EXPECT_FALSE(move_scenery(board, 12.0f, 40.0f));                               // off the field
+  // A copy of the billboard, placed and then taken back, leaves no trace in the file.
+  const int copy = copy_billboard(board, 6.0f, 8.0f);
+  ASSERT_EQ(copy, board.index + 1);
+  EXPECT_EQ(sc.billboards[static_cast<size_t>(copy)].texture, board_before.texture);
+  EXPECT_NE(billboards_file_text().find("[6.000000 1.000000 8.000000] 5.000000 0.500000"), std::string::npos);
+  ASSERT_TRUE(editor_undo());
+  EXPECT_EQ(billboards_file_text().find("[6.000000"), std::string::npos);
+  EXPECT_EQ(scenery_near(6.0f, 8.0f, 3.0f).index, -1);
+  ASSERT_TRUE(editor_redo());
+  EXPECT_NE(billboards_file_text().find("[6.000000"), std::string::npos);
+  ASSERT_TRUE(editor_undo());
   ASSERT_TRUE(turn_scenery(statue, static_cast<float>(M_PI) / 2));
   EXPECT_FALSE(turn_scenery(board, 1.0f));  // billboards face the camera
   ASSERT_TRUE(delete_scenery(board));
