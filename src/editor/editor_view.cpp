@@ -238,8 +238,8 @@ void draw_help() {
   draw_text_line(place, YELLOW, status);
   if (help_shown) {
     static const char* const LINES[] = {
-        "1 Raise  2 Lower  3 Smooth  4 Flatten  5 Ramp  6 Paint  7 Gates  8 Start positions  9 Smudge  0 Flow  O Scenery",
-        "Left drag: use the tool   Gates/starts/scenery: left drag moves, right click adds (scenery: a copy of a billboard), R/F turn, Delete removes",
+        "1 Raise  2 Lower  3 Smooth  4 Flatten  5 Ramp  6 Paint  7 Gates  8 Starts  9 Smudge  0 Flow  O Scenery",
+        "Left drag: use the tool, or move the nearest   Right click: add   R F: turn   Delete: remove",
         "[ ] brush size   - = strength   P next ground   Z undo   Y redo   F2 or Ctrl+S save   F5 ray-tracer scene",
         "Arrows or WASD move   Q E turn   PgUp PgDn zoom   H hides this   Tab leaves the editor"};
     for (const char* line : LINES) {
