@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "core/grow_array.h"
+#include "core/run_settings.h"
 #include "core/units.h"
 #include "physics/bike.h"
+#include "platform/base/log.h"
 #include "race/race_hooks.h"
 #include "race/race_session.h"
 #include "race/standings.h"
@@ -126,6 +128,9 @@ void process_gates(Bike& b, int32_t tick) {
   // Going back to a missed gate moves the rider's progress back to it.
   b.gates_passed += offset;
   log_crossing(b, b.gates_passed, tick);
+  if (run_settings.debug_level >= 1)
+    voxa_log("Rider %s crossed gate %d of the race at %.3f s\n", b.number, b.gates_passed + 1,
+             (tick - race.gate_drop_tick) * dt);
   lines.line_crossing(b, b.gates_passed);
   b.gates_passed += 1;
 
