@@ -139,19 +139,25 @@ void update_sound(GameLoop& loop) {
   sound.update_mixer();
 }
 
-// The pointer over the menu: dragging, or picking the row under it.
-void read_pointer(GameLoop& loop) {
-  if (!loop.cursor_x || !loop.cursor_y) return;
+// Where the pointer is now; true when it moved since the last look.
+bool update_pointer_position(GameLoop& loop) {
+  if (!loop.cursor_x || !loop.cursor_y) return false;
   const int x = read_axis(loop.cursor_x), y = read_axis(loop.cursor_y);
   const bool moved = x != loop.pointer_x || y != loop.pointer_y;
   loop.pointer_x = x;
   loop.pointer_y = y;
+  return moved;
+}
+
+// The pointer over the menu: dragging, or picking the row under it.
+void read_pointer(GameLoop& loop) {
+  const bool moved = update_pointer_position(loop);
   if (!loop.menu.open || !moved) return;
   const MenuHooks& menu = menu_hooks();
   if (loop.pointer_held) {
     menu.key(loop, MENU_KEY_POINTER);
   } else if (!watching_pots(loop.pots)) {
-    const int row = menu.row_at(loop, x, y);
+    const int row = menu.row_at(loop, loop.pointer_x, loop.pointer_y);
     if (row >= 0) loop.menu.cursor_row = row;
   }
 }
@@ -357,7 +363,11 @@ void run_main_loop(GameLoop& loop) {
 void handle_input_event(GameLoop& loop, int code, bool pressed) {
   apply_key_to_rows(&loop.controls, code, pressed);
   const MenuKeys& keys = loop.menu_keys;
-  if (keys.is(code, MENU_CURSOR_LEFT)) loop.pointer_held = pressed;
+  if (keys.is(code, MENU_CURSOR_LEFT)) {
+    loop.pointer_held = pressed;
+    // A press acts where the pointer is, even when it moved in this frame.
+    if (pressed) update_pointer_position(loop);
+  }
 
   if (watching_pots(loop.pots)) {
     if (pressed && keys.is(code, MENU_ESC))

@@ -69,10 +69,22 @@ class MenuTest : public loop_kit::LoopTest {
   void type(const std::string& typed) {
     for (unsigned char c : typed) handle_input_event(loop, c, true);
   }
-  // A press of the pointer button at a point of the window.
+  // Moves the window's pointer and waits until its motion has come back
+  // from the display, as a player's mouse movement would arrive.
+  void move_pointer(int x, int y) {
+    SDL_WarpMouseInWindow(window->sdl_window, x, y);
+    for (int tries = 0; tries < 200; ++tries) {
+      SDL_PumpEvents();
+      int at_x = -1, at_y = -1;
+      SDL_GetMouseState(&at_x, &at_y);
+      if (at_x == x && at_y == y) break;
+      SDL_Delay(2);
+    }
+  }
+  // The pointer put at a point and its button pressed there in the same
+  // frame.
   void click(int x, int y) {
-    loop.pointer_x = x;
-    loop.pointer_y = y;
+    move_pointer(x, y);
     press(MENU_CURSOR_LEFT);
   }
   // Moves the cursor to a row with the keys.
@@ -274,14 +286,14 @@ TEST_F(MenuTest, TheWindowsPointerMovesTheCursorAndItsButtonActivates) {
   // Held down on a slider and dragged along it.
   const MenuRowRect brake = rect(12);  // "Braking Torque (Front)"
   const int y = (brake.y0 + brake.y1) / 2;
-  SDL_WarpMouseInWindow(window->sdl_window, brake.slider0, y);
+  move_pointer(brake.slider0, y);
   pass();
   event.type = SDL_MOUSEBUTTONDOWN;
   event.button.state = SDL_PRESSED;
   ASSERT_EQ(SDL_PushEvent(&event), 1);
   pass();
   EXPECT_EQ(settings.brake_torque.value, 0);
-  SDL_WarpMouseInWindow(window->sdl_window, brake.slider1, y);
+  move_pointer(brake.slider1, y);
   pass();
   EXPECT_EQ(settings.brake_torque.value, 500);
 }
