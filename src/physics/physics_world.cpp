@@ -22,9 +22,10 @@ int step_threads() {
 }
 
 // The world's islands (each bike with its contacts, or a pack of touching
-// bikes) are solved on a pool of threads. Every island is solved alone, in
-// the same order of bodies and joints, so the result is the same to the bit
-// whatever the number of threads.
+// bikes) are solved on a pool of threads. ODE shares the work inside an
+// island between the threads too, and the order of its sums can change from
+// step to step, so a threaded world agrees closely with the one-thread
+// world but not to the bit; the default (one thread) is reproducible.
 void start_step_threads() {
   const int threads = step_threads();
   if (threads < 2) return;
