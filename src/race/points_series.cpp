@@ -97,7 +97,8 @@ std::string round_cell(const Series& series, int first, int last, int rider) {
   int done = 0;
   for (int e = first; e <= last; ++e) {
     if (e >= series.events_done) break;
-    motos += (done ? "-" : "") + std::to_string(series.events[e].result[rider] + 1);
+    if (done) motos += '-';
+    motos += std::to_string(series.events[e].result[rider] + 1);
     ++done;
   }
   if (done == 0) return "";
