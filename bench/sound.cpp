@@ -31,6 +31,13 @@ struct Engines {
   ~Engines() {
     for (auto& v : voices) release_engine_voice(v.get());
   }
+  // Ten frames synthesised and played, so the voices are running.
+  void warm_up() {
+    for (int i = 0; i < 10; ++i) {
+      update();
+      audio_render_tick();
+    }
+  }
   void update() {
     ++frame;
     for (int k = 0; k < BIKES; ++k) {
@@ -53,10 +60,7 @@ void EngineSynthesisPerFrame(benchmark::State& state) {
   }
   {
     Engines engines;
-    for (int i = 0; i < 10; ++i) {
-      engines.update();
-      audio_render_tick();
-    }
+    engines.warm_up();
     for (auto _ : state) {
       // Playback takes one frame's worth (1/60 s), then the frame's synthesis.
       state.PauseTiming();
@@ -77,10 +81,7 @@ void ReadbackMixPerTick(benchmark::State& state) {
   }
   {
     Engines engines;
-    for (int i = 0; i < 10; ++i) {
-      engines.update();
-      audio_render_tick();
-    }
+    engines.warm_up();
     for (auto _ : state) benchmark::DoNotOptimize(audio_render_tick());
   }
   audio_close();

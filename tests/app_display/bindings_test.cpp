@@ -23,15 +23,8 @@ struct Bindings : ::testing::Test {
     reset_settings();
     display_kit::use_virtual_hardware();
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
-    SDL_VirtualJoystickDesc description{};
-    description.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    description.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    description.naxes = 3;
-    description.nbuttons = 4;
-    description.name = "Test Pad";
-    int index = SDL_JoystickAttachVirtualEx(&description);
-    ASSERT_GE(index, 0) << SDL_GetError();
-    pad = SDL_JoystickOpen(index);
+    pad = display_kit::plug_in_virtual_pad("Test Pad", 3, 4);
+    ASSERT_NE(pad, nullptr);
     window = create_gl_window("Bermline test", 160, 120, 32, 0, 16, 0, 0);
     ASSERT_NE(window, nullptr) << voxa_last_error();
     build_control_map(&map);
@@ -40,8 +33,7 @@ struct Bindings : ::testing::Test {
     stop_pot_watching(&pots);
     for (ControlBinding& binding : settings.bindings) release_binding(&binding);
     destroy_gl_window(window);
-    SDL_JoystickClose(pad);
-    while (SDL_NumJoysticks() > 0 && SDL_JoystickIsVirtual(0)) SDL_JoystickDetachVirtual(0);
+    display_kit::unplug_virtual_pads(pad);
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
   }
   void resolve_all() {

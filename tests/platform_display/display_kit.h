@@ -55,4 +55,29 @@ inline void use_virtual_hardware() {
   SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
 }
 
+// Plugs in a virtual gamepad (the joystick system must be started) and
+// opens it, so the test can move its axes; null, with a failure, when SDL
+// refuses.
+inline SDL_Joystick* plug_in_virtual_pad(const char* name, int axes, int buttons, int hats = 0) {
+  SDL_VirtualJoystickDesc description{};
+  description.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  description.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  description.naxes = static_cast<Uint16>(axes);
+  description.nbuttons = static_cast<Uint16>(buttons);
+  description.nhats = static_cast<Uint16>(hats);
+  description.name = name;
+  const int index = SDL_JoystickAttachVirtualEx(&description);
+  EXPECT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* joystick = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+  EXPECT_NE(joystick, nullptr) << SDL_GetError();
+  return joystick;
+}
+
+// Closes a pad opened by plug_in_virtual_pad and takes every virtual pad
+// out again.
+inline void unplug_virtual_pads(SDL_Joystick* opened) {
+  if (opened) SDL_JoystickClose(opened);
+  while (SDL_NumJoysticks() > 0 && SDL_JoystickIsVirtual(0)) SDL_JoystickDetachVirtual(0);
+}
+
 }  // namespace display_kit

@@ -35,17 +35,7 @@ struct Joysticks : ::testing::Test {
   }
   // Plugs in a virtual joystick; gives the test's own handle to move it.
   SDL_Joystick* plug_in(const char* name, int axes, int buttons, int hats) {
-    SDL_VirtualJoystickDesc description{};
-    description.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    description.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    description.naxes = static_cast<Uint16>(axes);
-    description.nbuttons = static_cast<Uint16>(buttons);
-    description.nhats = static_cast<Uint16>(hats);
-    description.name = name;
-    int index = SDL_JoystickAttachVirtualEx(&description);
-    EXPECT_GE(index, 0) << SDL_GetError();
-    SDL_Joystick* joystick = SDL_JoystickOpen(index);
-    EXPECT_NE(joystick, nullptr) << SDL_GetError();
+    SDL_Joystick* joystick = display_kit::plug_in_virtual_pad(name, axes, buttons, hats);
     opened.push_back(joystick);
     return joystick;
   }

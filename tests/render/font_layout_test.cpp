@@ -2,27 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "font_picture.h"
+
 #include <string>
 #include <vector>
 
 namespace {
-
-// A hand-drawn font picture: '#' separator (magenta), '.' glyph pixel
-// (opaque white), 'o' a transparent glyph pixel, '%' a glyph pixel that
-// happens to have the separator colour.
-Image picture(const std::vector<std::string>& rows) {
-  Image image;
-  image.width = static_cast<int>(rows[0].size());
-  image.height = static_cast<int>(rows.size());
-  image.channels = 4;
-  for (const std::string& row : rows)
-    for (char c : row) {
-      const bool separator = c == '#' || c == '%';
-      const uint8_t rgba[4] = {255, uint8_t(separator ? 0 : 255), 255, uint8_t(c == 'o' ? 0 : 255)};
-      image.pixels.insert(image.pixels.end(), rgba, rgba + 4);
-    }
-  return image;
-}
 
 uint8_t alpha(const Image& image, int x, int y) { return image.pixels[(static_cast<size_t>(y) * image.width + x) * 4 + 3]; }
 
@@ -39,7 +24,7 @@ const std::vector<std::string> TWO_BANDS = {
 };
 
 TEST(LayOutFont, GlyphBoxesAndAdvancesBandByBand) {
-  Image image = picture(TWO_BANDS);
+  Image image = font_picture(TWO_BANDS);
   FontLayout layout;
   ASSERT_TRUE(lay_out_font(&image, "ABCDE", &layout));
   EXPECT_EQ(layout.width, 8);
@@ -68,14 +53,14 @@ TEST(LayOutFont, GlyphBoxesAndAdvancesBandByBand) {
 }
 
 TEST(LayOutFont, CharactersBeyondTheGlyphsAndGlyphsBeyondTheCharacters) {
-  Image more = picture(TWO_BANDS);
+  Image more = font_picture(TWO_BANDS);
   FontLayout layout;
   ASSERT_TRUE(lay_out_font(&more, "ABCDEFG", &layout));
   EXPECT_TRUE(layout.glyphs['E'].present);
   EXPECT_FALSE(layout.glyphs['F'].present);
   EXPECT_FALSE(layout.glyphs['G'].present);
 
-  Image fewer = picture(TWO_BANDS);
+  Image fewer = font_picture(TWO_BANDS);
   ASSERT_TRUE(lay_out_font(&fewer, "xy", &layout));
   EXPECT_EQ(layout.glyphs['y'].left, 3);
   EXPECT_FALSE(layout.glyphs['A'].present);
@@ -83,7 +68,7 @@ TEST(LayOutFont, CharactersBeyondTheGlyphsAndGlyphsBeyondTheCharacters) {
 }
 
 TEST(LayOutFont, SeparatorColouredPixelsBecomeTransparentEverywhere) {
-  Image image = picture(TWO_BANDS);
+  Image image = font_picture(TWO_BANDS);
   FontLayout layout;
   ASSERT_TRUE(lay_out_font(&image, "ABCDE", &layout));
   for (int y = 0; y < image.height; ++y)
@@ -108,24 +93,24 @@ TEST(LayOutFont, DamagedPicturesFailCleanly) {
       {"one row", {"#..#..."}},
   };
   for (const Case& c : cases) {
-    Image image = picture(c.rows);
+    Image image = font_picture(c.rows);
     FontLayout layout;
     layout.glyphs['A'].present = true;  // whatever was there before goes
     EXPECT_FALSE(lay_out_font(&image, "AB", &layout)) << c.what;
     EXPECT_FALSE(layout.glyphs['A'].present) << c.what;
   }
-  Image rgb = picture(TWO_BANDS);
+  Image rgb = font_picture(TWO_BANDS);
   rgb.channels = 3;
   rgb.pixels.resize(static_cast<size_t>(rgb.width) * rgb.height * 3);
   FontLayout layout;
   EXPECT_FALSE(lay_out_font(&rgb, "AB", &layout)) << "not RGBA";
   EXPECT_FALSE(lay_out_font(nullptr, "AB", &layout));
-  Image image = picture(TWO_BANDS);
+  Image image = font_picture(TWO_BANDS);
   EXPECT_FALSE(lay_out_font(&image, "", &layout)) << "no characters";
 
   // Only the corner has the separator colour: one band, one glyph as wide
   // as the picture, and nothing for the other characters.
-  Image corner = picture({"#....", ".....", "....."});
+  Image corner = font_picture({"#....", ".....", "....."});
   ASSERT_TRUE(lay_out_font(&corner, "AB", &layout));
   EXPECT_EQ(layout.glyphs['A'].left, 0);
   EXPECT_EQ(layout.glyphs['A'].right, 5);

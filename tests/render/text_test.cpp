@@ -5,30 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include "font_picture.h"
+
 #include <string>
 #include <vector>
 
 namespace {
 
-// A font picture: '#' separator (magenta), '.' an opaque glyph pixel.
-Image picture(const std::vector<std::string>& rows) {
-  Image image;
-  image.width = static_cast<int>(rows[0].size());
-  image.height = static_cast<int>(rows.size());
-  image.channels = 4;
-  for (const std::string& row : rows)
-    for (char c : row) {
-      const bool separator = c == '#';
-      const uint8_t rgba[4] = {255, uint8_t(separator ? 0 : 255), 255, 255};
-      image.pixels.insert(image.pixels.end(), rgba, rgba + 4);
-    }
-  return image;
-}
-
 // One band four pixels high: "a" and "b" two pixels wide (advance 0.5),
 // "W" four (advance 1), "." one (advance 0.25).
 Font small_font() {
-  Image image = picture({
+  Image image = font_picture({
       "###############",
       "..#..#....#.###",
       "..#..#....#.###",
@@ -56,9 +43,9 @@ TEST(FontFromPicture, GlyphRectanglesInTextureUnitsAndMissingCharacters) {
 }
 
 TEST(FontFromPicture, DamagedPicturesGiveAFontOfMissingCharacters) {
-  Image one_pixel = picture({"."});
+  Image one_pixel = font_picture({"."});
   // The top-left pixel names the separator: here every pixel is one.
-  Image all_separator = picture({"....", "....", "...."});
+  Image all_separator = font_picture({"....", "....", "...."});
   for (Image* image : {&one_pixel, &all_separator}) {
     Font f;
     f.advance['a'] = 5;

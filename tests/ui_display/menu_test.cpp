@@ -15,6 +15,7 @@
 #include "core/run_settings.h"
 #include "core/settings.h"
 #include "data/data_dirs.h"
+#include "display_kit.h"
 #include "loop_kit.h"
 #include "physics/bike.h"
 #include "platform/window.h"
@@ -483,21 +484,13 @@ class MenuWithPadTest : public MenuTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
-    SDL_VirtualJoystickDesc description{};
-    description.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    description.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    description.naxes = 3;
-    description.nbuttons = 4;
-    description.name = "Menu Pad";
-    const int index = SDL_JoystickAttachVirtualEx(&description);
-    ASSERT_GE(index, 0) << SDL_GetError();
-    pad = SDL_JoystickOpen(index);
+    pad = display_kit::plug_in_virtual_pad("Menu Pad", 3, 4);
+    ASSERT_NE(pad, nullptr);
     MenuTest::SetUp();  // the window finds the pad
   }
   void TearDown() override {
     MenuTest::TearDown();
-    SDL_JoystickClose(pad);
-    while (SDL_NumJoysticks() > 0 && SDL_JoystickIsVirtual(0)) SDL_JoystickDetachVirtual(0);
+    display_kit::unplug_virtual_pads(pad);
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
   }
   void move_axis(int axis, double position) {
