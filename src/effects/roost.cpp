@@ -41,7 +41,8 @@ Billboard* billboard_of(int entry) {
 void erode(float x, float z, int dirt, double sign) {
   const double erosion = run_settings.erosion;
   if (erosion <= 0 || dirt == 0) return;
-  DeformTerrain(track().terrain, x, z, static_cast<float>(sign * dirt * erosion / DIRT_UNITS));
+  // The tick's ruts are re-shaded together at the end of update_roost.
+  DeformTerrain(track().terrain, x, z, static_cast<float>(sign * dirt * erosion / DIRT_UNITS), true);
 }
 
 void spawn(RoostPool& pool, const RoostType& type, const Vec3& position, const Vec3& velocity, double dirt) {
@@ -199,6 +200,7 @@ void update_roost(RoostPool& pool) {
     pool.free_head = entry;
     --pool.active_count;
   }
+  SettleShading(track().terrain);
 }
 
 int64_t roost_dirt_in_air(const RoostPool& pool) {

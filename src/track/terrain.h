@@ -37,6 +37,18 @@ struct Decal {
   std::string texture_name;  // as read from the decals file
 };
 
+// Vertices whose shading follows ground changes not yet settled: each
+// keeps how far its stored shading is to lie from its computed light once
+// the heights stop moving (see DeformTerrain). A hash of vertex index to
+// entry, sized once, so settling allocates nothing.
+struct PendingShading {
+  std::vector<int32_t> vertex;  // grid index of each entry, in the order added
+  std::vector<int32_t> slot;    // each entry's place in `table`
+  std::vector<float> offset;    // three channels per entry
+  std::vector<int32_t> table;   // entry per hash slot, -1 empty
+  int count = 0;
+};
+
 struct Terrain {
   std::string folder;  // "@" + track folder, where the files came from
 
@@ -73,6 +85,8 @@ struct Terrain {
   // renderer rebuilds them and clears the marks.
   int low_detail_per_side = 0;
   std::vector<uint8_t> low_detail_dirty;
+
+  PendingShading pending_shading;
 
   int heights_modified = 0;    // a ground-changing operation wrote a height
   int deformation_locked = 0;  // ground-changing operations write no heights
@@ -121,7 +135,12 @@ void MarkShadingChanged(Terrain& t, int i0, int j0, int i1, int j1);
 
 // Smooth height change of total weight dh around (x, z), with dithered
 // re-shading that darkens the disturbed ground (a wheel's rut: dh < 0).
-void DeformTerrain(Terrain& t, float x, float z, float dh);
+// Every vertex whose light the change moves keeps its stored shading's
+// distance from that light. With `settle_later` the re-shading waits for
+// SettleShading, so the many ruts of one tick re-light each vertex once.
+void DeformTerrain(Terrain& t, float x, float z, float dh, bool settle_later = false);
+// Re-shades every vertex left pending by DeformTerrain.
+void SettleShading(Terrain& t);
 // Piles `amount` of material at vertex (i, j); what would make the pile
 // steeper than 0.5 towards the direction of travel runs downhill.
 void DepositAt(Terrain& t, int i, int j, float direction_x, float direction_z, float amount, int first);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/race_clock.h"
+#include "track/pending_shading.h"
 #include "track/terrain.h"
 
 namespace {
@@ -24,59 +24,9 @@ void write_height(Terrain& t, int i, int j, float height) {
   t.min_height = std::min(t.min_height, height);
 }
 
-// Spreads rounding over ticks and vertices so that repeated small changes
-// of the shading do not vanish.
-float dither_threshold(int i, int j) {
-  uint32_t g = static_cast<uint32_t>(race_clock), k = 29773421u;
-  uint32_t mixed = g * k + static_cast<uint32_t>(j) * k + static_cast<uint32_t>(i) * k + 12345u;
-  return static_cast<float>((mixed >> 16) & 0xFFF) / 4095.0f;
-}
-
-// Moves the stored shading of (i, j) by (D - (stored - computed)) * factor
-// per channel, `computed` being the vertex's light now.
-void reshade_vertex(Terrain& t, int i, int j, const uint8_t computed[3], const float difference[3], float factor) {
-  uint8_t* stored = &t.shading[vertex_index(t, i, j) * 3];
-  float threshold = dither_threshold(i, j);
-  for (int c = 0; c < 3; ++c) {
-    float change = (difference[c] - (static_cast<float>(stored[c]) - computed[c])) * factor;
-    float whole = std::floor(change);
-    int step = static_cast<int>(whole) + (change - whole > threshold ? 1 : 0);
-    stored[c] = static_cast<uint8_t>(std::clamp(stored[c] + step, 0, 255));
-  }
-}
-
-// The computed light of the vertices a deformation around one cell reads
-// (6 x 6 from two before the cell), each worked out once and again only
-// after a height next to it changed: the light of a vertex depends on its
-// own height and its eight neighbours'.
-struct LightCache {
-  int i0 = 0, j0 = 0;
-  bool known[6][6] = {};
-  uint8_t rgb[6][6][3] = {};
-
-  const uint8_t* light(const Terrain& t, int i, int j, uint8_t scratch[3]) {
-    const int a = i - i0, b = j - j0;
-    if (a < 0 || a >= 6 || b < 0 || b >= 6) {
-      ShadeVertex(t, i, j, scratch);
-      return scratch;
-    }
-    if (!known[b][a]) {
-      ShadeVertex(t, i, j, rgb[b][a]);
-      known[b][a] = true;
-    }
-    return rgb[b][a];
-  }
-  // The height of (i, j) changed.
-  void forget_around(int i, int j) {
-    for (int b = j - 1 - j0; b <= j + 1 - j0; ++b)
-      for (int a = i - 1 - i0; a <= i + 1 - i0; ++a)
-        if (a >= 0 && a < 6 && b >= 0 && b < 6) known[b][a] = false;
-  }
-};
-
 }  // namespace
 
-void DeformTerrain(Terrain& t, float x, float z, float dh) {
+void DeformTerrain(Terrain& t, float x, float z, float dh, bool settle_later) {
   if (dh == 0.0f || t.heights.empty() || !std::isfinite(x) || !std::isfinite(z) || !std::isfinite(dh)) return;
   // Far off the field every vertex touched lies outside the grid.
   float limit = static_cast<float>(t.grid_size) + 4.0f;
@@ -93,41 +43,33 @@ void DeformTerrain(Terrain& t, float x, float z, float dh) {
       total += weight[b][a];
     }
   }
+  // The disturbed ground is drawn towards this far below its light.
   static const float DARKEN[3] = {-32.0f, -64.0f, -64.0f};
-  LightCache lights;
-  lights.i0 = i0 - 2;
-  lights.j0 = j0 - 2;
-  uint8_t scratch[3];
+  PendingShading& pending = t.pending_shading;
   for (int b = 0; b < 4; ++b) {
     for (int a = 0; a < 4; ++a) {
       // A vertex of no weight changes no height and no shading.
       if (weight[b][a] == 0.0f) continue;
       int i = i0 - 1 + a, j = j0 - 1 + b;
-      float share = weight[b][a] / total;
-      // How far the stored shading of the 3 x 3 vertices around this one
-      // is from the computed light, before the height changes.
-      float before[3][3][3];
-      for (int dj = -1; dj <= 1; ++dj) {
-        for (int di = -1; di <= 1; ++di) {
-          float* d = before[dj + 1][di + 1];
-          d[0] = d[1] = d[2] = 0.0f;
-          if (!inside_grid(t, i + di, j + dj)) continue;
-          const uint8_t* computed = lights.light(t, i + di, j + dj, scratch);
-          const uint8_t* stored = &t.shading[vertex_index(t, i + di, j + dj) * 3];
-          for (int c = 0; c < 3; ++c) d[c] = static_cast<float>(stored[c]) - computed[c];
-        }
-      }
-      if (inside_grid(t, i, j) && !t.deformation_locked) {
-        write_height(t, i, j, t.heights[vertex_index(t, i, j)] + dh * share);
-        lights.forget_around(i, j);
-      }
+      if (!inside_grid(t, i, j)) continue;
+      // The light of the 3 x 3 vertices around this one moves with its
+      // height: they keep their shading's distance from the light as it
+      // is before the change.
+      make_room_for_pending_shading(t, 9);
+      int centre = 0;
       for (int dj = -1; dj <= 1; ++dj)
         for (int di = -1; di <= 1; ++di)
-          if (inside_grid(t, i + di, j + dj))
-            reshade_vertex(t, i + di, j + dj, lights.light(t, i + di, j + dj, scratch), before[dj + 1][di + 1], 1.0f);
-      if (inside_grid(t, i, j)) reshade_vertex(t, i, j, lights.light(t, i, j, scratch), DARKEN, share * 0.0625f);
+          if (inside_grid(t, i + di, j + dj)) {
+            const int entry = pending_shading_entry(t, i + di, j + dj);
+            if (di == 0 && dj == 0) centre = entry;
+          }
+      const float share = weight[b][a] / total;
+      write_height(t, i, j, t.heights[vertex_index(t, i, j)] + dh * share);
+      float* offset = &pending.offset[static_cast<size_t>(3 * centre)];
+      for (int c = 0; c < 3; ++c) offset[c] += (DARKEN[c] - offset[c]) * share * 0.0625f;
     }
   }
+  if (!settle_later) SettleShading(t);
   MarkShadingChanged(t, i0 - 2, j0 - 2, i0 + 3, j0 + 3);
 }
 

@@ -11,6 +11,7 @@
 #include "data/scanner.h"
 #include "data/texture_cache.h"
 #include "platform/base/log.h"
+#include "track/pending_shading.h"
 #include "track/terrain.h"
 #include "track/tile_kinds.h"
 
@@ -43,6 +44,7 @@ void size_arrays(Terrain& t) {
   t.tile_map.assign(tiles * tiles, 0);
   t.low_detail_per_side = ((2 << t.grid_shift) / 64 + 6) / 7;
   t.low_detail_dirty.assign(static_cast<size_t>(t.low_detail_per_side) * t.low_detail_per_side, 0);
+  prepare_pending_shading(t.pending_shading);
 }
 
 // Stores the samples as heights and feeds their bytes (low byte first)

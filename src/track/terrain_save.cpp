@@ -24,6 +24,7 @@ bool save_file(const Terrain& t, const char* name, const std::string& bytes) {
 bool terrain_file_texts(Terrain& t, std::vector<std::pair<std::string, std::string>>* files) {
   files->clear();
   if (t.heights.empty()) return false;
+  SettleShading(t);
   auto [low, high] = std::minmax_element(t.heights.begin(), t.heights.end());
   t.min_height = *low;
   t.max_height = *high;

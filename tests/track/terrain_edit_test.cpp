@@ -137,6 +137,54 @@ TEST_F(TerrainEdit, DitheringKeepsSmallShadingStepsFromVanishing) {
   EXPECT_GT(green, 127);
 }
 
+// Deep ruts at random places on a slanted-sun field whose shading lies
+// 10 above its light: every re-shaded vertex keeps that distance from its
+// new light (less the darkening), whether re-shaded after each rut or once
+// at the end. Thousands of pending vertices also make the record settle
+// part-way when it fills.
+TEST_F(TerrainEdit, ShadingSettledLaterFollowsTheNewLight) {
+  track().lighting.sun_vector[0] = 0.6f, track().lighting.sun_vector[1] = 0.8f;
+  Terrain at_once = flat_field(7);  // 257 x 257 vertices
+  for (uint8_t& s : at_once.shading) s = static_cast<uint8_t>(s + 10);
+  Terrain later = at_once;
+  uint32_t seed = 12345;
+  auto next = [&seed](float range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f * range;
+  };
+  race_clock = 500;
+  for (int k = 0; k < 1500; ++k) {
+    const float x = next(at_once.extent), z = next(at_once.extent), dh = -1.0f - next(4.0f);
+    DeformTerrain(at_once, x, z, dh);
+    DeformTerrain(later, x, z, dh, true);
+  }
+  ASSERT_EQ(later.heights, at_once.heights);
+  SettleShading(later);
+  int most_apart = 0, most_relit = 0;
+  for (size_t v = 0; v < later.shading.size(); ++v) {
+    most_apart = std::max(most_apart, std::abs(later.shading[v] - at_once.shading[v]));
+    uint8_t light[3];
+    ShadeVertex(later, static_cast<int>(v / 3 % 257), static_cast<int>(v / 3 / 257), light);
+    most_relit = std::max(most_relit, std::abs(191 - light[v % 3]));
+  }
+  EXPECT_GT(most_relit, 40);   // the ruts moved the light a long way
+  EXPECT_LE(most_apart, 2);    // both ways follow it alike
+  // Untouched ground keeps its shading byte for byte.
+  EXPECT_EQ(later.shading[0], static_cast<uint8_t>(at_once.shading[0]));
+}
+
+TEST_F(TerrainEdit, ShadingWaitsForTheSettleAndSavesSettled) {
+  Terrain t = flat_field(2);
+  const std::vector<uint8_t> before = t.shading;
+  DeformTerrain(t, 8.0f, 8.0f, -1.0f, true);
+  EXPECT_NE(t.heights[4 + 9 * 4], 0.0f);
+  EXPECT_EQ(t.shading, before);
+  std::vector<std::pair<std::string, std::string>> files;
+  ASSERT_TRUE(terrain_file_texts(t, &files));
+  EXPECT_LT(t.shading[(4 + 9 * 4) * 3 + 1], 191);
+  EXPECT_EQ(t.pending_shading.count, 0);
+}
+
 TEST_F(TerrainEdit, DepositPilesWithinTheSlopeLimit) {
   Terrain t = flat_field(1);  // spacing 2: at most 1 higher than the lower neighbour ahead
   DepositAt(t, 2, 2, 1.0f, 1.0f, 3.0f, 0);
