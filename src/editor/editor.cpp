@@ -91,6 +91,11 @@ void restore_scenery(const SceneryCopy& c) {
     gone.x = gone.z = away;
     gone.texture = 0;
   }
+  for (size_t k = s + c.statues.size(); k < sc.statues.size(); ++k) {
+    Statue& gone = sc.statues[k];
+    gone.x = gone.z = away;
+    gone.texture = 0;
+  }
   rebuild_scenery_buckets();
 }
 
@@ -148,6 +153,18 @@ void scenery_follows_ground() {
   }
 }
 
+// The renderer must work the ground's detail out again over these vertices.
+void mark_stale(int i0, int j0, int i1, int j1) {
+  state.renderer_stale = true;
+  if (i1 < i0 || j1 < j0) return;
+  if (state.stale_i1 < state.stale_i0) {
+    state.stale_i0 = i0, state.stale_j0 = j0, state.stale_i1 = i1, state.stale_j1 = j1;
+    return;
+  }
+  state.stale_i0 = std::min(state.stale_i0, i0), state.stale_j0 = std::min(state.stale_j0, j0);
+  state.stale_i1 = std::max(state.stale_i1, i1), state.stale_j1 = std::max(state.stale_j1, j1);
+}
+
 // The heights of the vertex rectangle changed: the ground as loaded (the
 // floor of ruts) follows, the range widens, the light is worked out again
 // and the renderer told.
@@ -164,8 +181,41 @@ void ground_changed_in(int i0, int j0, int i1, int j1) {
   ReshadeRegion(t, i0 - 1, j0 - 1, i1 + 1, j1 + 1);
   terrain_renderer_hooks().mark_ground(t, static_cast<float>(i0 - 1) * t.spacing, static_cast<float>(j0 - 1) * t.spacing,
                                        static_cast<float>(i1 + 1) * t.spacing, static_cast<float>(j1 + 1) * t.spacing);
-  state.renderer_stale = true;
+  mark_stale(i0, j0, i1, j1);
   state.ground_changed = true;
+}
+
+bool same_decal(const Decal& a, const Decal& b) {
+  return a.texture == b.texture && a.x == b.x && a.z == b.z && a.angle == b.angle && a.size == b.size &&
+         a.aspect == b.aspect && a.texture_name == b.texture_name;
+}
+
+bool same_decals(const std::vector<Decal>& a, const std::vector<Decal>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), same_decal);
+}
+
+// The ground pictures under a decal must be drawn again.
+void mark_decal_ground(Terrain& t, const Decal& d) {
+  const float reach = 0.5f * d.size * (1.0f + std::fabs(d.aspect));
+  terrain_renderer_hooks().mark_ground(t, d.x - reach, d.z - reach, d.x + reach, d.z + reach);
+}
+
+// Puts the decal table back as `decals` holds it: the buckets listed
+// again and the ground under every decal that moved, came or went redrawn.
+void restore_decals(const std::vector<Decal>& decals) {
+  Terrain& t = track().terrain;
+  for (size_t k = 0; k < std::max(t.decals.size(), decals.size()); ++k) {
+    const bool old_here = k < t.decals.size(), new_here = k < decals.size();
+    if (old_here && new_here && same_decal(t.decals[k], decals[k])) continue;
+    if (old_here) mark_decal_ground(t, t.decals[k]);
+    if (new_here) mark_decal_ground(t, decals[k]);
+  }
+  t.decals = decals;
+  for (std::vector<int>& bucket : t.decal_buckets) bucket.clear();
+  for (size_t k = 0; k < t.decals.size(); ++k) insert_decal_bucket(t, static_cast<int>(k));
+  if (!t.decals.empty()) t.has_decals = true;
+  if (state.selected_decal >= static_cast<int>(t.decals.size())) state.selected_decal = -1;
+  state.renderer_stale = true;
 }
 
 // Writes one side of a step back into the track.
@@ -195,7 +245,7 @@ void apply_step(const EditStep& step, bool after) {
     MarkShadingChanged(t, step.i0, step.j0, step.i1, step.j1);
     terrain_renderer_hooks().mark_ground(t, static_cast<float>(step.i0) * t.spacing, static_cast<float>(step.j0) * t.spacing,
                                          static_cast<float>(step.i1) * t.spacing, static_cast<float>(step.j1) * t.spacing);
-    state.renderer_stale = true;
+    mark_stale(step.i0, step.j0, step.i1, step.j1);
     state.ground_changed = true;
     scenery_follows_ground();
   }
@@ -218,6 +268,10 @@ void apply_step(const EditStep& step, bool after) {
   if (step.scenery_changed) {
     restore_scenery(after ? step.scenery_after : step.scenery_before);
     state.scenery_changed = true;
+  }
+  if (step.decals_changed) {
+    restore_decals(after ? step.decals_after : step.decals_before);
+    state.decals_changed = true;
   }
 }
 
@@ -313,7 +367,78 @@ void flow(float x, float z, float radius, float rate, int i0, int j0, int i1, in
   ground_changed_in(a0, b0, a1, b1);
 }
 
+// The height at (x, z) as the open stroke found it (the heights now when
+// no stroke is open), between the four vertices around it; NaN off the field.
+float stroke_height_at(float x, float z) {
+  const Terrain& t = track().terrain;
+  const std::vector<float>& h =
+      state.stroking && state.base_heights.size() == t.heights.size() ? state.base_heights : t.heights;
+  const float u = x / t.spacing, v = z / t.spacing, last = static_cast<float>(t.grid_size - 1);
+  if (!(u >= 0.0f && v >= 0.0f && u <= last && v <= last)) return std::nanf("");
+  const int i = std::min(static_cast<int>(u), t.grid_size - 2), j = std::min(static_cast<int>(v), t.grid_size - 2);
+  const float fu = u - static_cast<float>(i), fv = v - static_cast<float>(j);
+  const float h00 = h[vertex_index(t, i, j)], h10 = h[vertex_index(t, i + 1, j)];
+  const float h01 = h[vertex_index(t, i, j + 1)], h11 = h[vertex_index(t, i + 1, j + 1)];
+  return (h00 * (1 - fu) + h10 * fu) * (1 - fv) + (h01 * (1 - fu) + h11 * fu) * fv;
+}
+
+// The mean height (as the stroke found it) of the ground around a circle,
+// NaN when all of it lies off the field.
+float ring_height(float x, float z, float radius) {
+  constexpr int SAMPLES = 32;
+  float sum = 0.0f;
+  int count = 0;
+  for (int k = 0; k < SAMPLES; ++k) {
+    const float a = static_cast<float>(k) * 2.0f * static_cast<float>(M_PI) / SAMPLES;
+    const float h = stroke_height_at(x + radius * std::cos(a), z + radius * std::sin(a));
+    if (std::isfinite(h)) sum += h, ++count;
+  }
+  return count ? sum / static_cast<float>(count) : std::nanf("");
+}
+
+// The copy brush: each vertex under it moves towards the ground found at
+// the stroke's offset from the source (as the stroke began, so ground
+// copied onto itself does not feed back), lifted so that the ground around
+// the brush's rim at the source meets the ground around it where the
+// stroke began: a jump copied onto higher ground sits on it.
+void copy_ground(float x, float z, float radius, float rate, int i0, int j0, int i1, int j1) {
+  Terrain& t = track().terrain;
+  if (!state.copy_source_set) {
+    if (!state.copy_started) editor_message("Right click where the copy brush takes the ground from");
+    state.copy_started = true;
+    return;
+  }
+  if (!state.copy_started) {
+    state.copy_started = true;
+    state.copy_dx = state.copy_source_x - x, state.copy_dz = state.copy_source_z - z;
+    state.copy_lift = ring_height(x, z, radius) - ring_height(state.copy_source_x, state.copy_source_z, radius);
+    if (!std::isfinite(state.copy_lift)) state.copy_lift = 0.0f;
+  }
+  bool changed = false;
+  for (int j = j0; j <= j1; ++j)
+    for (int i = i0; i <= i1; ++i) {
+      const float px = static_cast<float>(i) * t.spacing, pz = static_cast<float>(j) * t.spacing;
+      const float weight = falloff(std::hypot(px - x, pz - z) / radius);
+      const float source = stroke_height_at(px + state.copy_dx, pz + state.copy_dz);
+      if (weight <= 0.0f || !std::isfinite(source)) continue;
+      float& height = t.heights[vertex_index(t, i, j)];
+      height += (source + state.copy_lift - height) * std::min(1.0f, rate * weight);
+      changed = true;
+    }
+  if (changed) ground_changed_in(i0, j0, i1, j1);
+}
+
 }  // namespace
+
+bool set_copy_source(float x, float z) {
+  const float extent = track().terrain.extent;
+  if (track().terrain.heights.empty() || !std::isfinite(x) || !std::isfinite(z) || x < 0 || z < 0 || x > extent || z > extent)
+    return false;
+  state.copy_source_set = true;
+  state.copy_source_x = x, state.copy_source_z = z;
+  editor_message("The copy brush takes the ground from here");
+  return true;
+}
 
 bool TimingCopy::operator==(const TimingCopy& o) const {
   auto same_start = [](const StartPosition& a, const StartPosition& b) {
@@ -329,8 +454,9 @@ bool TimingCopy::operator==(const TimingCopy& o) const {
 }
 
 const char* editor_tool_name(int tool) {
-  static const char* const names[EDITOR_TOOL_COUNT] = {"Raise", "Lower", "Smooth", "Flatten", "Ramp",
-                                                       "Paint", "Gates", "Start positions", "Smudge", "Flow", "Scenery"};
+  static const char* const names[EDITOR_TOOL_COUNT] = {"Raise", "Lower",  "Smooth", "Flatten", "Ramp", "Paint",
+                                                       "Gates", "Start positions", "Smudge", "Flow", "Scenery",
+                                                       "Copy", "Decals"};
   return tool >= 0 && tool < EDITOR_TOOL_COUNT ? names[tool] : "";
 }
 
@@ -362,7 +488,9 @@ void begin_stroke() {
   state.base_tiles = t.tile_map;
   state.base_timing = copy_timing();
   state.base_scenery = copy_scenery();
+  state.base_decals = t.decals;
   state.smudge_started = false;
+  state.copy_started = false;
   state.stroking = true;
 }
 
@@ -429,8 +557,16 @@ void end_stroke() {
     step.scenery_after.billboards.clear();
     step.scenery_after.statues.clear();
   }
+  step.decals_changed = !same_decals(state.base_decals, t.decals);
+  if (step.decals_changed) {
+    step.decals_before = std::move(state.base_decals);
+    step.decals_after = t.decals;
+    state.decals_changed = true;
+  }
+  state.base_decals.clear();
   if (step.tx1 >= step.tx0) state.ground_changed = true;
-  if (step.i1 < step.i0 && step.tx1 < step.tx0 && !step.timing_changed && !step.scenery_changed) return;
+  if (step.i1 < step.i0 && step.tx1 < step.tx0 && !step.timing_changed && !step.scenery_changed && !step.decals_changed)
+    return;
   state.undo_steps.push_back(std::move(step));
   if (state.undo_steps.size() > EDITOR_UNDO_STEPS) state.undo_steps.erase(state.undo_steps.begin());
   state.redo_steps.clear();
@@ -443,7 +579,7 @@ void brush_dab(int tool, float x, float z, float seconds) {
     return;
   }
   if (tool != TOOL_RAISE && tool != TOOL_LOWER && tool != TOOL_SMOOTH && tool != TOOL_FLATTEN && tool != TOOL_SMUDGE &&
-      tool != TOOL_FLOW)
+      tool != TOOL_FLOW && tool != TOOL_COPY)
     return;
   if (!std::isfinite(seconds) || seconds <= 0.0f) return;
   const float radius = std::max(state.brush.radius, t.spacing);
@@ -455,6 +591,10 @@ void brush_dab(int tool, float x, float z, float seconds) {
   }
   if (tool == TOOL_FLOW) {
     flow(x, z, radius, std::min(1.0f, state.brush.strength * seconds), i0, j0, i1, j1);
+    return;
+  }
+  if (tool == TOOL_COPY) {
+    copy_ground(x, z, radius, state.brush.strength * seconds, i0, j0, i1, j1);
     return;
   }
   // Smoothing reads the heights as they were before this dab.
@@ -538,7 +678,7 @@ void paint_tiles(float x, float z, int kind) {
   if (!changed) return;
   terrain_renderer_hooks().mark_ground(t, static_cast<float>(x0 - 1) * t.tile_size, static_cast<float>(z0 - 1) * t.tile_size,
                                        static_cast<float>(x1 + 2) * t.tile_size, static_cast<float>(z1 + 2) * t.tile_size);
-  state.renderer_stale = true;
+  state.renderer_stale = true;  // the heights, and so the detail, stay
   state.ground_changed = true;
 }
 
@@ -753,6 +893,103 @@ int copy_billboard(SceneryPick pick, float x, float z) {
   return made;
 }
 
+int copy_statue(SceneryPick pick, float x, float z) {
+  TrackScenery& sc = track().scenery;
+  const float extent = track().terrain.extent;
+  if (!pick.statue || pick.index < sc.first_track_statue || pick.index >= static_cast<int>(sc.statues.size()) ||
+      !sc.statues[static_cast<size_t>(pick.index)].texture || !std::isfinite(x) || !std::isfinite(z) || x < 0 || z < 0 ||
+      x > extent || z > extent)
+    return -1;
+  bool own_stroke = !state.stroking;
+  if (own_stroke) begin_stroke();
+  // The new statue shares the model, pictures and shape of the one copied.
+  Statue made = sc.statues[static_cast<size_t>(pick.index)];
+  made.x = x, made.z = z;
+  made.y = TerrainHeightAt(track().terrain, x, z) + made.lift;
+  GroundFrame(x, z, made.heading, made.frame);
+  sc.statues.push_back(std::move(made));
+  rebuild_scenery_buckets();
+  if (own_stroke) end_stroke();
+  return static_cast<int>(sc.statues.size()) - 1;
+}
+
+int decal_near(float x, float z, float reach) {
+  int best = -1;
+  float best_d2 = reach * reach;
+  const std::vector<Decal>& decals = track().terrain.decals;
+  for (size_t k = 0; k < decals.size(); ++k) {
+    float dx = decals[k].x - x, dz = decals[k].z - z, d2 = dx * dx + dz * dz;
+    if (d2 <= best_d2) best = static_cast<int>(k), best_d2 = d2;
+  }
+  return best;
+}
+
+namespace {
+
+// Runs a change of the decal table as one step (or part of the open
+// stroke); the change says whether it did anything.
+template <typename Change>
+bool decal_edit(Change change) {
+  Terrain& t = track().terrain;
+  if (t.heights.empty()) return false;
+  bool own_stroke = !state.stroking;
+  if (own_stroke) begin_stroke();
+  std::vector<Decal> decals = t.decals;
+  bool done = change(decals);
+  if (done) restore_decals(decals);
+  if (own_stroke) end_stroke();
+  return done;
+}
+
+bool on_field(float x, float z) {
+  const float extent = track().terrain.extent;
+  return std::isfinite(x) && std::isfinite(z) && x >= 0 && z >= 0 && x <= extent && z <= extent;
+}
+
+}  // namespace
+
+int copy_decal(int like, float x, float z) {
+  int made = -1;
+  decal_edit([&](std::vector<Decal>& decals) {
+    if (like < 0 || like >= static_cast<int>(decals.size()) || !on_field(x, z)) return false;
+    Decal d = decals[static_cast<size_t>(like)];
+    d.x = x, d.z = z;
+    decals.push_back(d);
+    made = static_cast<int>(decals.size()) - 1;
+    return true;
+  });
+  if (made >= 0) state.selected_decal = made;
+  return made;
+}
+
+bool move_decal(int decal, float x, float z) {
+  return decal_edit([&](std::vector<Decal>& decals) {
+    if (decal < 0 || decal >= static_cast<int>(decals.size()) || !on_field(x, z)) return false;
+    decals[static_cast<size_t>(decal)].x = x, decals[static_cast<size_t>(decal)].z = z;
+    return true;
+  });
+}
+
+bool turn_decal(int decal, float radians) {
+  return decal_edit([&](std::vector<Decal>& decals) {
+    if (decal < 0 || decal >= static_cast<int>(decals.size()) || !std::isfinite(radians)) return false;
+    Decal& d = decals[static_cast<size_t>(decal)];
+    d.angle = std::remainder(d.angle + radians, 2.0f * static_cast<float>(M_PI));
+    d.sin_angle = std::sin(d.angle), d.cos_angle = std::cos(d.angle);
+    return true;
+  });
+}
+
+bool delete_decal(int decal) {
+  bool done = decal_edit([&](std::vector<Decal>& decals) {
+    if (decal < 0 || decal >= static_cast<int>(decals.size())) return false;
+    decals.erase(decals.begin() + decal);
+    return true;
+  });
+  if (done) state.selected_decal = -1;
+  return done;
+}
+
 bool delete_scenery(SceneryPick pick) {
   // Without a texture a record has no name to be saved under; off the
   // field it is neither seen nor touched.
@@ -847,6 +1084,8 @@ bool save_edited_track() {
     editor_message("Not saved: the ground could not be encoded");
     return false;
   }
+  // The ground's files carry the decals; moved decals alone rewrite only theirs.
+  if (state.decals_changed && !state.ground_changed) files.emplace_back("decals", decals_file_text(track().terrain));
   if (state.timing_changed) files.emplace_back("timing_gates", timing_gates_file_text());
   if (state.scenery_changed) {
     files.emplace_back("billboards", billboards_file_text());
@@ -880,7 +1119,7 @@ bool save_edited_track() {
   }
   if (!renamed) return false;
   track().hash = track_files_hash(name);
-  state.ground_changed = state.timing_changed = state.scenery_changed = false;
+  state.ground_changed = state.timing_changed = state.scenery_changed = state.decals_changed = false;
   editor_message("Track saved to %.200s%.200s", home.c_str(), name.c_str());
   return true;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "track/scenery.h"
+#include "track/terrain.h"
 #include "track/timing_gates.h"
 
 enum EditorTool {
@@ -23,7 +24,9 @@ enum EditorTool {
   TOOL_START,    // places, moves, turns and deletes start positions
   TOOL_SMUDGE,   // drags the ground along with the pointer
   TOOL_FLOW,     // lets material run downhill, volume kept
-  TOOL_SCENERY,  // moves, turns and deletes the track's billboards and statues
+  TOOL_SCENERY,  // places, moves, turns and deletes the track's billboards and statues
+  TOOL_COPY,     // copies the ground from the chosen source to under the brush
+  TOOL_DECALS,   // places, moves, turns and deletes the pictures painted on the ground
   EDITOR_TOOL_COUNT
 };
 
@@ -46,7 +49,7 @@ struct TimingCopy {
 };
 
 // The track's own billboards and statues (from the scenery marks on), as
-// one step of history keeps them.
+// one step of history keeps them; the decals are kept whole.
 struct SceneryCopy {
   std::vector<Billboard> billboards;
   std::vector<Statue> statues;
@@ -70,6 +73,8 @@ struct EditStep {
   TimingCopy timing_before, timing_after;
   bool scenery_changed = false;
   SceneryCopy scenery_before, scenery_after;
+  bool decals_changed = false;
+  std::vector<Decal> decals_before, decals_after;
 };
 
 constexpr int EDITOR_UNDO_STEPS = 200;
@@ -79,6 +84,13 @@ struct EditorState {
   Brush brush;
   int paint_kind = 0;  // tile kind the paint tool lays
   float flatten_height = 0.0f;
+  // The copy brush's source, chosen before a stroke; during a stroke the
+  // ground under the brush takes the shape found at the same offset from
+  // where the stroke began, lifted to sit on the ground there.
+  bool copy_source_set = false;
+  float copy_source_x = 0.0f, copy_source_z = 0.0f;
+  bool copy_started = false;
+  float copy_dx = 0.0f, copy_dz = 0.0f, copy_lift = 0.0f;
   // Where the smudge tool last touched the ground in this stroke.
   bool smudge_started = false;
   float smudge_x = 0.0f, smudge_z = 0.0f;
@@ -96,14 +108,19 @@ struct EditorState {
   TimingCopy base_timing;
   SceneryCopy base_scenery;
   SceneryPick selected_scenery;
+  std::vector<Decal> base_decals;
+  int selected_decal = -1;
 
   std::vector<EditStep> undo_steps, redo_steps;
   // What changed since the last save (or load).
   bool ground_changed = false;
   bool timing_changed = false;
   bool scenery_changed = false;
-  // The ground changed since the renderer last rebuilt it.
+  bool decals_changed = false;
+  // The ground changed since the renderer last rebuilt it, within this
+  // rectangle of vertices (inclusive).
   bool renderer_stale = false;
+  int stale_i0 = 0, stale_j0 = 0, stale_i1 = -1, stale_j1 = -1;
   std::string last_message;
 };
 
@@ -118,9 +135,9 @@ void begin_stroke();
 void end_stroke();
 
 // One dab of a height tool at (x, z) lasting `seconds` (raise, lower,
-// smooth, flatten, flow; smudge drags the ground by the way the pointer
-// moved since its last dab of the stroke); paint lays the paint kind on the
-// tiles under the brush.
+// smooth, flatten, flow, copy; smudge drags the ground by the way the
+// pointer moved since its last dab of the stroke); paint lays the paint
+// kind on the tiles under the brush.
 void brush_dab(int tool, float x, float z, float seconds);
 // The vertices within the brush radius of the segment from (x0, z0) to
 // (x1, z1) are pulled onto the straight ramp from height h0 to h1 (fully
@@ -153,8 +170,22 @@ SceneryPick scenery_near(float x, float z, float reach);
 bool move_scenery(SceneryPick pick, float x, float z);
 bool turn_scenery(SceneryPick pick, float radians);
 bool delete_scenery(SceneryPick pick);
-// A new billboard like the picked one at (x, z); its index, or -1.
+// A new billboard (statue) like the picked one at (x, z); its index, or -1.
 int copy_billboard(SceneryPick pick, float x, float z);
+int copy_statue(SceneryPick pick, float x, float z);
+
+// Decals: the one whose centre is nearest to (x, z) within `reach`, or -1;
+// a new one like decal `like` at (x, z) (its index, or -1); moved, turned
+// and deleted. Each is one undo step unless a stroke is open; a save
+// writes the decals file.
+int decal_near(float x, float z, float reach);
+int copy_decal(int like, float x, float z);
+bool move_decal(int decal, float x, float z);
+bool turn_decal(int decal, float radians);
+bool delete_decal(int decal);
+
+// Where the copy brush takes the ground from (off the field: refused).
+bool set_copy_source(float x, float z);
 
 bool editor_undo();
 bool editor_redo();

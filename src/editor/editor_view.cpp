@@ -20,7 +20,7 @@ EditorCamera camera;
 
 // Keys by their set-1 scan codes.
 constexpr int KEY_1 = 0x02, KEY_0 = 0x0B, KEY_MINUS = 0x0C, KEY_EQUALS = 0x0D, KEY_Q = 0x10, KEY_W = 0x11, KEY_E = 0x12,
-              KEY_R = 0x13, KEY_Y = 0x15, KEY_O = 0x18, KEY_P = 0x19, KEY_LEFT_BRACKET = 0x1A, KEY_RIGHT_BRACKET = 0x1B, KEY_A = 0x1E,
+              KEY_R = 0x13, KEY_Y = 0x15, KEY_K = 0x25, KEY_C = 0x2E, KEY_O = 0x18, KEY_P = 0x19, KEY_LEFT_BRACKET = 0x1A, KEY_RIGHT_BRACKET = 0x1B, KEY_A = 0x1E,
               KEY_S = 0x1F, KEY_D = 0x20, KEY_F = 0x21, KEY_H = 0x23, KEY_Z = 0x2C, KEY_F2 = 0x3C, KEY_F5 = 0x3F, KEY_CTRL = 0x1D,
               KEY_RIGHT_CTRL = 0x11D, KEY_UP = 0x148, KEY_PAGE_UP = 0x149, KEY_LEFT = 0x14B, KEY_RIGHT = 0x14D,
               KEY_DOWN = 0x150, KEY_PAGE_DOWN = 0x151, KEY_DELETE = 0x153;
@@ -46,7 +46,7 @@ void read_pointer() {
 
 bool is_height_tool(int tool) {
   return tool == TOOL_RAISE || tool == TOOL_LOWER || tool == TOOL_SMOOTH || tool == TOOL_FLATTEN || tool == TOOL_SMUDGE ||
-         tool == TOOL_FLOW;
+         tool == TOOL_FLOW || tool == TOOL_COPY;
 }
 
 float ground(double x, double z) { return TerrainHeightAt(track().terrain, static_cast<float>(x), static_cast<float>(z)); }
@@ -87,18 +87,31 @@ void press_on_ground(bool right) {
       return;
     case TOOL_SCENERY:
       if (right) {
-        // A copy of the chosen billboard (or the nearest one) where clicked.
-        SceneryPick source = ed.selected_scenery;
-        if (source.statue || source.index < 0) source = scenery_near(x, z, 1e9f);
-        int made = copy_billboard(source, x, z);
-        if (made >= 0) ed.selected_scenery = SceneryPick{false, made};
+        // A copy of the chosen billboard or statue (or the nearest one) where clicked.
+        SceneryPick source = ed.selected_scenery.index >= 0 ? ed.selected_scenery : scenery_near(x, z, 1e9f);
+        int made = source.statue ? copy_statue(source, x, z) : copy_billboard(source, x, z);
+        if (made >= 0) ed.selected_scenery = SceneryPick{source.statue, made};
+        else editor_message("Choose a billboard or statue of the track to copy");
         return;
       }
       ed.selected_scenery = scenery_near(x, z, reach);
       if (ed.selected_scenery.index >= 0) begin_stroke();
       return;
+    case TOOL_DECALS:
+      if (right) {
+        // A copy of the chosen decal (or the nearest one) where clicked.
+        const int source = ed.selected_decal >= 0 ? ed.selected_decal : decal_near(x, z, 1e9f);
+        if (copy_decal(source, x, z) < 0) editor_message("The track has no decal to copy");
+        return;
+      }
+      ed.selected_decal = decal_near(x, z, reach);
+      if (ed.selected_decal >= 0) begin_stroke();
+      return;
     default:
-      if (right) return;
+      if (right) {
+        if (ed.tool == TOOL_COPY) set_copy_source(x, z);
+        return;
+      }
       if (ed.tool == TOOL_FLATTEN) ed.flatten_height = ground(x, z);
       begin_stroke();
       return;
@@ -205,6 +218,29 @@ void draw_markers() {
         ground_circle(sc.statues[k].x, sc.statues[k].z, 1.5,
                       ed.selected_scenery.statue && ed.selected_scenery.index == static_cast<int>(k) ? SELECTED : ITEM);
   }
+  if (ed.tool == TOOL_DECALS) {
+    static const float DECAL[4] = {0.4f, 1.0f, 0.5f, 0.9f};
+    const std::vector<Decal>& decals = track().terrain.decals;
+    for (size_t k = 0; k < decals.size(); ++k) {
+      const Decal& d = decals[k];
+      const float* colour = static_cast<int>(k) == ed.selected_decal ? SELECTED : DECAL;
+      // The decal's outline, its corners as the ground pictures place them.
+      const double ux = d.cos_angle * d.size * d.aspect * 0.5, uz = -d.sin_angle * d.size * d.aspect * 0.5;
+      const double vx = d.sin_angle * d.size * 0.5, vz = d.cos_angle * d.size * 0.5;
+      const double cx[4] = {d.x - ux - vx, d.x + ux - vx, d.x + ux + vx, d.x - ux + vx};
+      const double cz[4] = {d.z - uz - vz, d.z + uz - vz, d.z + uz + vz, d.z - uz + vz};
+      for (int c = 0; c < 4; ++c) ground_segment(cx[c], cz[c], cx[(c + 1) % 4], cz[(c + 1) % 4], colour);
+    }
+  }
+  if (ed.tool == TOOL_COPY && ed.copy_source_set) {
+    static const float SOURCE[4] = {0.3f, 1.0f, 1.0f, 0.9f};
+    // Where the ground comes from: the chosen source, or during a stroke
+    // the place at the stroke's offset from the pointer.
+    double sx = ed.copy_source_x, sz = ed.copy_source_z;
+    if (ed.stroking && ed.copy_started && pointer_on_ground) sx = pointer_x + ed.copy_dx, sz = pointer_z + ed.copy_dz;
+    ground_circle(sx, sz, ed.brush.radius, SOURCE);
+    ground_circle(sx, sz, 0.5, SOURCE);
+  }
   if (ed.tool == TOOL_RAMP && ed.ramp_started) {
     static const float RAMP[4] = {1.0f, 0.5f, 0.1f, 1.0f};
     ground_circle(ed.ramp_x, ed.ramp_z, 1.0, RAMP);
@@ -229,7 +265,7 @@ void draw_help() {
   std::snprintf(status, sizeof status, "Editor: %s   brush %.0f  strength %.1f%s%s   undo %zu%s",
                 editor_tool_name(ed.tool), ed.brush.radius, ed.brush.strength, ed.tool == TOOL_PAINT ? "   ground " : "",
                 ed.tool == TOOL_PAINT ? kind.c_str() : "", ed.undo_steps.size(),
-                ed.ground_changed || ed.timing_changed ? "   (unsaved)" : "");
+                ed.ground_changed || ed.timing_changed || ed.scenery_changed || ed.decals_changed ? "   (unsaved)" : "");
   TextPlace place;
   place.height = 2 * o.half_height * 0.028;
   place.x = -o.half_width * 0.97;
@@ -238,8 +274,9 @@ void draw_help() {
   draw_text_line(place, YELLOW, status);
   if (help_shown) {
     static const char* const LINES[] = {
-        "1 Raise  2 Lower  3 Smooth  4 Flatten  5 Ramp  6 Paint  7 Gates  8 Starts  9 Smudge  0 Flow  O Scenery",
-        "Left drag: use the tool, or move the nearest   Right click: add   R F: turn   Delete: remove",
+        "1 Raise  2 Lower  3 Smooth  4 Flatten  5 Ramp  6 Paint  7 Gates  8 Starts  9 Smudge  0 Flow",
+        "C Copy  O Scenery  K Decals   Left drag: use the tool, or move the nearest   R F: turn   Delete: remove",
+        "Right click: a new gate or start, a copy of the chosen scenery or decal, where the copy brush copies from",
         "[ ] brush size   - = strength   P next ground   Z undo   Y redo   F2 or Ctrl+S save   F5 ray-tracer scene",
         "Arrows or WASD move   Q E turn   PgUp PgDn zoom   H hides this   Tab leaves the editor"};
     for (const char* line : LINES) {
@@ -314,6 +351,7 @@ void editor_view_tick() {
   else if (ed.tool == TOOL_GATE && ed.selected_gate >= 0) move_gate(ed.selected_gate, x, z);
   else if (ed.tool == TOOL_START && ed.selected_start >= 0) move_start(ed.selected_start, x, z);
   else if (ed.tool == TOOL_SCENERY && ed.selected_scenery.index >= 0) move_scenery(ed.selected_scenery, x, z);
+  else if (ed.tool == TOOL_DECALS && ed.selected_decal >= 0) move_decal(ed.selected_decal, x, z);
 }
 
 bool editor_view_key(int code, bool pressed) {
@@ -370,16 +408,21 @@ bool editor_view_key(int code, bool pressed) {
       if (ed.tool == TOOL_GATE && ed.selected_gate >= 0) turn_gate(ed.selected_gate, static_cast<float>(a));
       if (ed.tool == TOOL_START && ed.selected_start >= 0) turn_start(ed.selected_start, static_cast<float>(a));
       if (ed.tool == TOOL_SCENERY) turn_scenery(ed.selected_scenery, static_cast<float>(a));
+      if (ed.tool == TOOL_DECALS && ed.selected_decal >= 0) turn_decal(ed.selected_decal, static_cast<float>(a));
       return true;
     }
     case KEY_DELETE:
       if (ed.tool == TOOL_GATE && ed.selected_gate >= 0) delete_gate(ed.selected_gate);
       if (ed.tool == TOOL_START && ed.selected_start >= 0) delete_start(ed.selected_start);
       if (ed.tool == TOOL_SCENERY) delete_scenery(ed.selected_scenery);
+      if (ed.tool == TOOL_DECALS && ed.selected_decal >= 0) delete_decal(ed.selected_decal);
       return true;
     case KEY_O:
+    case KEY_C:
+    case KEY_K:
       end_stroke();
-      ed.tool = TOOL_SCENERY;
+      ed.tool = scan == KEY_O ? TOOL_SCENERY : scan == KEY_C ? TOOL_COPY : TOOL_DECALS;
+      ed.ramp_started = false;
       return true;
     case KEY_UP: case KEY_DOWN: case KEY_LEFT: case KEY_RIGHT: case KEY_W: case KEY_A: case KEY_D: case KEY_Q: case KEY_E:
     case KEY_PAGE_UP: case KEY_PAGE_DOWN: case KEY_CTRL: case KEY_RIGHT_CTRL:

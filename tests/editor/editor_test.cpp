@@ -1,5 +1,7 @@
 #include "editor/editor.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 
@@ -309,6 +311,176 @@ TEST_F(Editor, SceneryMovesTurnsAndDeletesThroughHistoryAndSave) {
   ASSERT_EQ(track().scenery.statues.size() - static_cast<size_t>(track().scenery.first_track_statue), 1u);
   EXPECT_NEAR(track().scenery.statues.back().heading, M_PI / 2, 1e-5);
   EXPECT_EQ(track().scenery.billboards.size(), static_cast<size_t>(track().scenery.first_track_billboard));
+}
+
+TEST_F(Editor, PlacedStatuesAreCopiesThatUndoAndSave) {
+  testkit::write_file(shipped + "statues", "[ 20 0 20 ] 0.5 @startgate.jm @startgate.ppm null\n");
+  UnloadTrack();
+  ASSERT_EQ(LoadTrack("vale"), 1);
+  TrackScenery& sc = track().scenery;
+  const SceneryPick statue = scenery_near(20.0f, 20.0f, 3.0f);
+  ASSERT_TRUE(statue.statue);
+  const std::string one = statues_file_text();
+
+  // Raised ground where it goes: the copy stands on it, turned like the original.
+  editor().brush = Brush{4.0f, 6.0f};
+  stroke(TOOL_RAISE, 8.0f, 24.0f, 64);
+  const int made = copy_statue(statue, 8.0f, 24.0f);
+  ASSERT_EQ(made, static_cast<int>(sc.statues.size()) - 1);
+  const Statue& copy = sc.statues[static_cast<size_t>(made)];
+  EXPECT_EQ(copy.model_file, sc.statues[static_cast<size_t>(statue.index)].model_file);
+  EXPECT_EQ(copy.heading, 0.5f);
+  EXPECT_NEAR(copy.y, height(4, 12), 1e-4f);
+  EXPECT_GT(copy.y, 4.0f);
+  const SceneryPick found = scenery_near(8.0f, 24.0f, 1.0f);
+  EXPECT_TRUE(found.statue);
+  EXPECT_EQ(found.index, made);
+  EXPECT_NE(statues_file_text().find("[8.000000 0.000000 24.000000] 0.500000 @startgate.jm"), std::string::npos);
+  // Nothing is placed off the field or from a pick that names no statue.
+  EXPECT_EQ(copy_statue(statue, 8.0f, 40.0f), -1);
+  EXPECT_EQ(copy_statue(SceneryPick{false, statue.index}, 8.0f, 8.0f), -1);
+  EXPECT_EQ(copy_statue(SceneryPick{true, -1}, 8.0f, 8.0f), -1);
+
+  ASSERT_TRUE(editor_undo());
+  EXPECT_EQ(statues_file_text(), one);
+  EXPECT_EQ(scenery_near(8.0f, 24.0f, 3.0f).index, -1);
+  ASSERT_TRUE(editor_redo());
+  ASSERT_TRUE(save_edited_track()) << editor().last_message;
+  UnloadTrack();
+  ASSERT_EQ(LoadTrack("vale"), 1);
+  ASSERT_EQ(track().scenery.statues.size() - static_cast<size_t>(track().scenery.first_track_statue), 2u);
+  EXPECT_EQ(track().scenery.statues.back().x, 8.0f);
+  EXPECT_EQ(track().scenery.statues.back().z, 24.0f);
+}
+
+// The ground pictures the renderer was told to draw again.
+std::vector<std::array<float, 4>> marked_ground;
+
+bool marked_over(float x, float z) {
+  for (const auto& box : marked_ground)
+    if (box[0] <= x && x <= box[2] && box[1] <= z && z <= box[3]) return true;
+  return false;
+}
+
+bool bucket_lists(int decal, float x, float z) {
+  const Terrain& t = track().terrain;
+  const int cx = static_cast<int>(x * DECAL_BUCKETS_PER_SIDE / t.extent), cz = static_cast<int>(z * DECAL_BUCKETS_PER_SIDE / t.extent);
+  const std::vector<int>& bucket = t.decal_buckets[static_cast<size_t>(cx + DECAL_BUCKETS_PER_SIDE * cz)];
+  return std::find(bucket.begin(), bucket.end(), decal) != bucket.end();
+}
+
+TEST_F(Editor, DecalsArePlacedMovedTurnedAndDeletedThroughHistoryAndSave) {
+  testkit::write_file(shipped + "decals", "[ 10 10 ] 0 4 2 @textures/grass.png\n");
+  UnloadTrack();
+  ASSERT_EQ(LoadTrack("vale"), 1);
+  TerrainRendererHooks recording;
+  recording.mark_ground = [](Terrain&, float x0, float z0, float x1, float z1) { marked_ground.push_back({x0, z0, x1, z1}); };
+  set_terrain_renderer_hooks(recording);
+  marked_ground.clear();
+  const std::vector<Decal>& decals = track().terrain.decals;
+  const std::string home = folders.home + "vale/";
+  ASSERT_EQ(decals.size(), 1u);
+  EXPECT_EQ(decal_near(11.0f, 10.0f, 3.0f), 0);
+  EXPECT_EQ(decal_near(20.0f, 20.0f, 3.0f), -1);
+
+  // A copy lands where asked, with the picture, size and turn of the original.
+  ASSERT_EQ(copy_decal(0, 20.0f, 20.0f), 1);
+  EXPECT_EQ(decals[1].texture, decals[0].texture);
+  EXPECT_EQ(decals[1].size, 4.0f);
+  EXPECT_TRUE(bucket_lists(1, 20.0f, 20.0f));
+  EXPECT_TRUE(marked_over(20.0f, 20.0f));
+  // Moved: the buckets follow, and the ground it left and reached is redrawn.
+  marked_ground.clear();
+  ASSERT_TRUE(move_decal(1, 24.0f, 8.0f));
+  EXPECT_TRUE(bucket_lists(1, 24.0f, 8.0f));
+  EXPECT_FALSE(bucket_lists(1, 20.0f, 20.0f));
+  EXPECT_TRUE(marked_over(20.0f, 20.0f));
+  EXPECT_TRUE(marked_over(24.0f, 8.0f));
+  ASSERT_TRUE(turn_decal(1, static_cast<float>(M_PI) / 2));
+  EXPECT_NEAR(decals[1].sin_angle, 1.0f, 1e-6f);
+  EXPECT_NEAR(decals[1].cos_angle, 0.0f, 1e-6f);
+  // Deleting the first renumbers the second, in the buckets too.
+  ASSERT_TRUE(delete_decal(0));
+  ASSERT_EQ(decals.size(), 1u);
+  EXPECT_EQ(decals[0].x, 24.0f);
+  EXPECT_TRUE(bucket_lists(0, 24.0f, 8.0f));
+  EXPECT_FALSE(bucket_lists(0, 10.0f, 10.0f));
+  // Refused: off the field, no such decal.
+  EXPECT_FALSE(move_decal(0, 24.0f, 33.0f));
+  EXPECT_EQ(copy_decal(3, 8.0f, 8.0f), -1);
+  EXPECT_FALSE(delete_decal(1));
+  ASSERT_EQ(editor().undo_steps.size(), 4u);
+
+  for (int k = 0; k < 4; ++k) ASSERT_TRUE(editor_undo());
+  ASSERT_EQ(decals.size(), 1u);
+  EXPECT_EQ(decals[0].x, 10.0f);
+  EXPECT_EQ(decals[0].angle, 0.0f);
+  EXPECT_TRUE(bucket_lists(0, 10.0f, 10.0f));
+  EXPECT_FALSE(bucket_lists(0, 24.0f, 8.0f));
+  for (int k = 0; k < 4; ++k) ASSERT_TRUE(editor_redo());
+  set_terrain_renderer_hooks(TerrainRendererHooks{});
+
+  // Only the decals changed: only their file is written.
+  ASSERT_TRUE(save_edited_track()) << editor().last_message;
+  EXPECT_TRUE(testkit::file_exists(home + "decals"));
+  EXPECT_FALSE(testkit::file_exists(home + "terrain.hf"));
+  UnloadTrack();
+  ASSERT_EQ(LoadTrack("vale"), 1);
+  ASSERT_EQ(track().terrain.decals.size(), 1u);
+  EXPECT_EQ(track().terrain.decals[0].x, 24.0f);
+  EXPECT_EQ(track().terrain.decals[0].z, 8.0f);
+  EXPECT_NEAR(track().terrain.decals[0].angle, M_PI / 2, 1e-5);
+}
+
+TEST_F(Editor, CopyBrushCopiesTheShapeOntoTheGroundThere) {
+  Terrain& t = track().terrain;
+  auto at = [&](int i, int j) -> float& { return t.heights[static_cast<size_t>(i + P * j)]; };
+  // A small peak at vertex (4, 4) on ground at 2; a plateau at 5 from vertex (9, 9) on.
+  at(4, 4) = 6.0f;
+  at(3, 4) = at(5, 4) = at(4, 3) = at(4, 5) = 4.0f;
+  for (int j = 9; j < P; ++j)
+    for (int i = 9; i < P; ++i) at(i, j) = 5.0f;
+  editor().brush = Brush{5.0f, 100.0f};
+
+  // Without a source the brush does nothing but say what it needs.
+  const Snapshot plain = snapshot();
+  begin_stroke();
+  brush_dab(TOOL_COPY, 24.0f, 24.0f, 1.0f);
+  end_stroke();
+  EXPECT_TRUE(snapshot() == plain);
+  EXPECT_TRUE(editor().undo_steps.empty());
+  EXPECT_NE(editor().last_message.find("Right click"), std::string::npos) << editor().last_message;
+  EXPECT_FALSE(set_copy_source(-1.0f, 8.0f));
+
+  // The peak copied onto the plateau sits on it: 3 higher than the ground it came from.
+  ASSERT_TRUE(set_copy_source(8.0f, 8.0f));
+  begin_stroke();
+  brush_dab(TOOL_COPY, 24.0f, 24.0f, 1.0f);
+  brush_dab(TOOL_COPY, 24.0f, 24.0f, 1.0f);  // reads the ground as the stroke found it, not its own copy
+  end_stroke();
+  EXPECT_NEAR(height(12, 12), 9.0f, 1e-5f);
+  EXPECT_NEAR(height(13, 12), 7.0f, 1e-5f);
+  EXPECT_NEAR(height(12, 11), 7.0f, 1e-5f);
+  EXPECT_NEAR(height(13, 13), 5.0f, 1e-5f);
+  for (int j = 0; j < P; ++j)
+    for (int i = 0; i < P; ++i)
+      if (std::hypot(static_cast<float>(i) * 2 - 24, static_cast<float>(j) * 2 - 24) >= 5.0f) {
+        EXPECT_EQ(height(i, j), plain.heights[static_cast<size_t>(i + P * j)]) << i << "," << j;
+      }
+  EXPECT_EQ(editor().undo_steps.size(), 1u);
+  ASSERT_TRUE(editor_undo());
+  EXPECT_TRUE(snapshot() == plain);
+
+  // Overlapping its own source, the stroke still copies the ground as it
+  // began (a copy of the copy would have carried the peak's flank further).
+  editor().brush.radius = 8.0f;
+  begin_stroke();
+  for (int k = 0; k < 3; ++k) brush_dab(TOOL_COPY, 10.0f, 8.0f, 1.0f);
+  end_stroke();
+  EXPECT_NEAR(height(5, 4), 6.0f, 1e-5f);  // the peak, one vertex on
+  EXPECT_NEAR(height(6, 4), 4.0f, 1e-5f);
+  EXPECT_NEAR(height(4, 4), 4.0f, 1e-5f);
+  EXPECT_NEAR(height(3, 4), 2.0f, 1e-5f);
 }
 
 TEST_F(Editor, UndoAndRedoWalkManyStepsBackAndForthExactly) {
