@@ -1,7 +1,8 @@
 // The terrain's level of detail on a 1025 x 1025 field (spacing 2): one
 // frame's refinement and walk for a camera riding around the field (fan
 // vertices a frame as a counter), one budgeted error update as the main loop
-// runs it every frame, and one complete error pass.
+// runs it every frame, one complete error pass, and the update of the
+// ground a brush of the track editor changed.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -88,6 +89,25 @@ void BM_TerrainLodCompletePass(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(UpdateTerrainLod(lod, t, -1));
 }
 BENCHMARK(BM_TerrainLodCompletePass)->Unit(benchmark::kMillisecond);
+
+// What the track editor asks after one frame of a brush stroke: the ground
+// under a brush of 2 * radius + 1 vertices across changed (a little higher
+// each frame, the brush moving along), the detail worked out again there.
+void BM_TerrainLodEditedRegion(benchmark::State& state) {
+  Terrain t = field();
+  TerrainLod lod;
+  prepare_terrain_lod(lod, t, 0.0025);
+  const int radius = static_cast<int>(state.range(0));
+  int frame = 0;
+  for (auto _ : state) {
+    const int ci = 100 + (frame * 3) % 800, cj = 300 + (frame * 7) % 400;
+    ++frame;
+    for (int j = cj - radius; j <= cj + radius; ++j)
+      for (int i = ci - radius; i <= ci + radius; ++i) t.heights[static_cast<size_t>(i + 1025 * j)] += 0.05f;
+    UpdateTerrainLodRegion(lod, t, ci - radius, cj - radius, ci + radius, cj + radius);
+  }
+}
+BENCHMARK(BM_TerrainLodEditedRegion)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -47,6 +47,7 @@ void install_draw_layer(Window* window) {
   hooks.centred_text = draw_centred_text;
   hooks.update_terrain = [] { update_terrain_detail(false); };
   hooks.rebuild_terrain = [] { update_terrain_detail(true); };
+  hooks.rebuild_terrain_region = update_terrain_detail_region;
   hooks.start_render_stats = start_render_stats;
   set_draw_hooks(hooks);
 

@@ -16,10 +16,12 @@ namespace {
 
 void draw_editor() {
   // Edited ground is drawn at once: the level of detail is worked out
-  // again over the whole field rather than a little each frame.
-  if (editor().renderer_stale) {
-    draw_hooks().rebuild_terrain();
-    editor().renderer_stale = false;
+  // again where the ground changed rather than a little each frame.
+  EditorState& ed = editor();
+  if (ed.renderer_stale) {
+    draw_hooks().rebuild_terrain_region(ed.stale_i0, ed.stale_j0, ed.stale_i1, ed.stale_j1);
+    ed.renderer_stale = false;
+    ed.stale_i0 = ed.stale_j0 = 0, ed.stale_i1 = ed.stale_j1 = -1;
   }
   Vec3 eye, target;
   editor_camera_pose(&eye, &target);

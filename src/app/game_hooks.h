@@ -37,6 +37,8 @@ struct DrawHooks {
   // The terrain renderer: once per frame, and after the ground was edited.
   void (*update_terrain)() = [] {};
   void (*rebuild_terrain)() = [] {};
+  // The heights of the vertex rectangle (inclusive) were edited.
+  void (*rebuild_terrain_region)(int i0, int j0, int i1, int j1) = [](int, int, int, int) {};
   // "renderstats": statistics on, counters reset.
   void (*start_render_stats)() = [] {};
 };

@@ -84,6 +84,15 @@ float node_error(const TerrainLod& lod, const Terrain& t, const float* fresh, in
   return static_cast<float>(std::max(k, m));
 }
 
+// A node's largest deviation over all its rows.
+float node_deviation(const Terrain& t, int levels, int level, int a, int b) {
+  const int side = 1 << (levels - level + 1);
+  const bool even = ((a + b) & 1) == 0;
+  float deviation = 0;
+  for (int row = 0; row <= side; ++row) deviation = std::max(deviation, row_deviation(t, a * side, b * side, side, row, even));
+  return deviation;
+}
+
 void restart_pass(TerrainLod& lod) {
   lod.cursor = LodCursor{};
   lod.cursor.level = lod.levels;
@@ -274,6 +283,7 @@ bool prepare_terrain_lod(TerrainLod& lod, const Terrain& t, double detail_factor
   lod.refine.assign((nodes + 63) / 64, 0);
   lod.errors[0].assign(nodes, 0.0f);
   lod.errors[1].assign(nodes, 0.0f);
+  lod.deviations.assign(nodes, 0.0f);
   lod.errors_in_use = 0;
   lod.windows.assign(static_cast<size_t>(lod.levels) + 1, LodWindow{});
   UpdateTerrainLod(lod, t, -1);
@@ -308,7 +318,9 @@ bool UpdateTerrainLod(TerrainLod& lod, const Terrain& t, int budget) {
           c.deviation = std::max(c.deviation, row_deviation(t, i0, j0, side, c.sample_row, even));
           spent += side + 1;
         }
-        fresh[lod_node_index(c.level, c.column, c.row)] = node_error(lod, t, fresh, c.level, c.column, c.row, c.deviation);
+        const size_t node = lod_node_index(c.level, c.column, c.row);
+        lod.deviations[node] = c.deviation;
+        fresh[node] = node_error(lod, t, fresh, c.level, c.column, c.row, c.deviation);
       }
     }
   }
@@ -316,6 +328,39 @@ bool UpdateTerrainLod(TerrainLod& lod, const Terrain& t, int budget) {
   restart_pass(lod);
   lod.samples_last_update = spent;
   return true;
+}
+
+void UpdateTerrainLodRegion(TerrainLod& lod, const Terrain& t, int i0, int j0, int i1, int j1) {
+  if (lod.levels < 0 || lod.levels != t.grid_shift || !grid_valid(t)) return;
+  const int last = t.grid_size - 1;
+  i0 = std::max(i0, 0), j0 = std::max(j0, 0), i1 = std::min(i1, last), j1 = std::min(j1, last);
+  if (i1 < i0 || j1 < j0) return;
+  // Nodes whose ground changed (a vertex on a shared edge belongs to both
+  // sides) take a new deviation; around them, nodes whose finer neighbours
+  // or children changed take a new error from their kept deviation.
+  LodWindow changed, depends;
+  for (int level = lod.levels; level >= 0; --level) {
+    const int n = 1 << level, side = 1 << (lod.levels - level + 1);
+    changed = LodWindow{std::max((i0 - 1) / side, 0), std::min(i1 / side, n - 1), std::max((j0 - 1) / side, 0),
+                        std::min(j1 / side, n - 1)};
+    if (level == lod.levels) {
+      depends = changed;
+    } else {
+      // The parents of every node beside or inside the finer range.
+      depends = LodWindow{std::max((depends.first_a - 1) >> 1, 0), std::min((depends.last_a + 1) >> 1, n - 1),
+                          std::max((depends.first_b - 1) >> 1, 0), std::min((depends.last_b + 1) >> 1, n - 1)};
+    }
+    for (int b = depends.first_b; b <= depends.last_b; ++b)
+      for (int a = depends.first_a; a <= depends.last_a; ++a) {
+        const size_t node = lod_node_index(level, a, b);
+        if (a >= changed.first_a && a <= changed.last_a && b >= changed.first_b && b <= changed.last_b)
+          lod.deviations[node] = node_deviation(t, lod.levels, level, a, b);
+        for (std::vector<float>& errors : lod.errors)
+          errors[node] = node_error(lod, t, errors.data(), level, a, b, lod.deviations[node]);
+      }
+  }
+  lod.cursor.sample_row = 0;
+  lod.cursor.deviation = 0;
 }
 
 void refine_terrain_lod(TerrainLod& lod, const Terrain& t, float camera_x, float camera_z) {

@@ -49,6 +49,10 @@ struct TerrainLod {
   std::vector<uint64_t> refine;   // one bit per node, rebuilt every frame
   std::array<std::vector<float>, 2> errors;
   int errors_in_use = 0;  // the array the refinement reads
+  // Each node's largest height deviation from its coarse surface, as its
+  // error was last worked out from (a region update reuses those of the
+  // nodes whose ground did not change).
+  std::vector<float> deviations;
   LodCursor cursor;
   long samples_last_update = 0;  // height samples the last update examined
   // The forced window of each level (index = level) from the last
@@ -112,6 +116,13 @@ void release_terrain_lod(TerrainLod& lod);
 // call resumes where this one stopped. A negative budget starts the pass
 // afresh and completes it. True when a pass completed (the arrays swapped).
 bool UpdateTerrainLod(TerrainLod& lod, const Terrain& t, int budget);
+
+// The heights of the vertex rectangle (inclusive) changed: the errors of
+// the nodes holding those vertices, and of every coarser node whose error
+// depends on theirs, are worked out again in both arrays, so the refinement
+// reads what a complete pass would give. A pass under way takes the node it
+// was in again from its first row.
+void UpdateTerrainLodRegion(TerrainLod& lod, const Terrain& t, int i0, int j0, int i1, int j1);
 
 // Rebuilds the refine bits for a camera at (camera_x, camera_z): the coarse
 // levels in full, the forced windows around the camera, then every node

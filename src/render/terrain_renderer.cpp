@@ -386,14 +386,28 @@ void draw_terrain() {
   advance_ground_frame(r.cache);
 }
 
-void update_terrain_detail(bool complete) {
-  if (!r.terrain || r.lod.levels < 0) return;
-  Terrain& t = *r.terrain;
-  UpdateTerrainLod(r.lod, t, complete ? -1 : LOD_FRAME_BUDGET);
+namespace {
+
+// Brings one low-detail texture whose ground changed up to date.
+void refresh_one_low_detail(Terrain& t) {
   const int refreshed = refresh_low_detail(r.low, t, r.cache);
   if (refreshed < 0) return;
   forget_bound_textures();
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(r.low.texture[static_cast<size_t>(refreshed)]));
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, r.low.pixels_width, r.low.pixels_height, GL_RGB, GL_UNSIGNED_BYTE,
                   r.low.pixels.data());
+}
+
+}  // namespace
+
+void update_terrain_detail(bool complete) {
+  if (!r.terrain || r.lod.levels < 0) return;
+  UpdateTerrainLod(r.lod, *r.terrain, complete ? -1 : LOD_FRAME_BUDGET);
+  refresh_one_low_detail(*r.terrain);
+}
+
+void update_terrain_detail_region(int i0, int j0, int i1, int j1) {
+  if (!r.terrain || r.lod.levels < 0) return;
+  UpdateTerrainLodRegion(r.lod, *r.terrain, i0, j0, i1, j1);
+  refresh_one_low_detail(*r.terrain);
 }

@@ -20,3 +20,7 @@ void draw_terrain();
 // Once per frame: a budgeted error update (1000 units), or with `complete`
 // an unlimited one, then one low-detail refresh.
 void update_terrain_detail(bool complete);
+// The heights of the vertex rectangle (inclusive) changed: the level of
+// detail is worked out again there (as a complete update would find it),
+// then one low-detail refresh.
+void update_terrain_detail_region(int i0, int j0, int i1, int j1);

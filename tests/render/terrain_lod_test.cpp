@@ -426,6 +426,67 @@ TEST(TerrainLodErrors, CompleteUpdateStartsAfresh) {
   EXPECT_EQ(lod.errors[lod.errors_in_use], fresh.errors[fresh.errors_in_use]);
 }
 
+// A bump raised on a rectangle of vertices (inclusive), as a brush would.
+void raise_rectangle(Terrain& t, int i0, int j0, int i1, int j1, float height) {
+  for (int j = j0; j <= j1; ++j)
+    for (int i = i0; i <= i1; ++i) {
+      const float u = static_cast<float>(i - i0 + 1) / static_cast<float>(i1 - i0 + 2);
+      const float v = static_cast<float>(j - j0 + 1) / static_cast<float>(j1 - j0 + 2);
+      t.heights[static_cast<size_t>(i + t.grid_size * j)] += height * std::sin(3.14159f * u) * std::sin(3.14159f * v);
+    }
+  t.min_height = std::min(t.min_height, *std::min_element(t.heights.begin(), t.heights.end()));
+  t.max_height = std::max(t.max_height, *std::max_element(t.heights.begin(), t.heights.end()));
+}
+
+TEST(TerrainLodErrors, RegionUpdateGivesWhatACompletePassGives) {
+  // Rectangles inside, across node edges, on the field's border and on a
+  // single vertex; the ground raised (deviations grow) and dug (they shrink).
+  struct Case {
+    int i0, j0, i1, j1;
+    float height;
+  };
+  const Case cases[] = {{40, 40, 52, 50, 5.0f}, {63, 0, 65, 128, -3.0f}, {0, 0, 7, 7, 2.0f},
+                        {120, 90, 128, 128, 4.0f}, {64, 64, 64, 64, 9.0f}, {10, 70, 30, 75, -6.0f}};
+  Terrain t = make_terrain(6, 1.0f, Shape::bumps);
+  TerrainLod lod;
+  ASSERT_TRUE(prepare_terrain_lod(lod, t, 0.004));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.i0 << "," << c.j0 << " - " << c.i1 << "," << c.j1);
+    const std::vector<float> before = lod.errors[lod.errors_in_use];
+    raise_rectangle(t, c.i0, c.j0, c.i1, c.j1, c.height);
+    UpdateTerrainLodRegion(lod, t, c.i0, c.j0, c.i1, c.j1);
+    TerrainLod fresh;
+    ASSERT_TRUE(prepare_terrain_lod(fresh, t, 0.004));
+    ASSERT_NE(before, fresh.errors[fresh.errors_in_use]);
+    EXPECT_EQ(lod.errors[lod.errors_in_use], fresh.errors[fresh.errors_in_use]);
+  }
+  // An empty or off-field rectangle changes nothing.
+  const std::vector<float> kept = lod.errors[lod.errors_in_use];
+  UpdateTerrainLodRegion(lod, t, 5, 5, 4, 9);
+  UpdateTerrainLodRegion(lod, t, 200, 200, 300, 300);
+  EXPECT_EQ(lod.errors[lod.errors_in_use], kept);
+}
+
+TEST(TerrainLodErrors, RegionUpdateDuringABudgetedPassKeepsThePassExact) {
+  Terrain t = make_terrain(6, 1.0f, Shape::ridge);
+  TerrainLod lod;
+  ASSERT_TRUE(prepare_terrain_lod(lod, t, 0.003));
+  // Part of a pass, stopped inside a node; then ground it already passed
+  // and ground it has still to reach change.
+  for (int k = 0; k < 7; ++k) ASSERT_FALSE(UpdateTerrainLod(lod, t, 50));
+  ASSERT_GT(lod.cursor.sample_row, 0);
+  raise_rectangle(t, 0, 0, 20, 20, 4.0f);
+  UpdateTerrainLodRegion(lod, t, 0, 0, 20, 20);
+  raise_rectangle(t, 100, 70, 128, 128, -4.0f);  // the node the pass is in among them
+  UpdateTerrainLodRegion(lod, t, 100, 70, 128, 128);
+  TerrainLod fresh;
+  ASSERT_TRUE(prepare_terrain_lod(fresh, t, 0.003));
+  EXPECT_EQ(lod.errors[lod.errors_in_use], fresh.errors[fresh.errors_in_use]);
+  int calls = 0;
+  while (!UpdateTerrainLod(lod, t, 50) && calls < 100000) ++calls;
+  EXPECT_EQ(lod.errors[lod.errors_in_use], fresh.errors[fresh.errors_in_use]);
+}
+
 TEST(TerrainLodErrors, FinestNodesMeasureTheirDiagonal) {
   // 16 x 16 cells of one unit; finest nodes are 2 cells wide. The same
   // saddle (two opposite corners raised) sits in an even node, where the
