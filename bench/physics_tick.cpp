@@ -6,6 +6,13 @@
 // factor (simulated seconds per second on one core) and the share of the
 // tick spent in ODE's own dWorldStep.
 //
+// What the contact set asks of the solver: the contact joints per bike and
+// tick, their constraint rows (a normal row, and two friction rows where the
+// contact has friction) and, of those, the friction rows bounded by the
+// normal force (the costly kind; unbounded ones are solved with the joints),
+// counted as the link sends dJointCreateContact through the wrapper below
+// (see CMakeLists.txt).
+//
 // Instructions per tick: run a case under callgrind, collecting only inside
 // measured_ticks, and divide by the measured ticks it prints; the share of
 // dWorldStep is its inclusive count against the total:
@@ -20,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "autopilot/robot_controls.h"
 #include "core/race_clock.h"
 #include "core/run_settings.h"
 #include "data/data_dirs.h"
@@ -34,6 +42,20 @@
 #include "track/timing_gates.h"
 #include "track/track.h"
 #include "track/track_load.h"
+
+// The contact joints made, and their rows, while counting.
+static bool counting_contacts = false;
+static long contacts_made = 0, contact_rows = 0, bounded_friction_rows = 0;
+extern "C" dJointID __real_dJointCreateContact(dWorldID world, dJointGroupID group, const dContact* contact);
+extern "C" dJointID __wrap_dJointCreateContact(dWorldID world, dJointGroupID group, const dContact* contact) {
+  if (counting_contacts) {
+    ++contacts_made;
+    const bool friction = contact->surface.mu > 0;
+    contact_rows += friction ? 3 : 1;
+    bounded_friction_rows += friction && contact->surface.mu < dInfinity ? 2 : 0;
+  }
+  return __real_dJointCreateContact(world, group, contact);
+}
 
 namespace {
 
@@ -62,7 +84,9 @@ bool set_up_field() {
   start_physics();
   for (int k = 0; k < FIELD; ++k) {
     field[k] = load_bike(MODELS[k % 8], k, "1", nullptr, nullptr, nullptr, nullptr);
-    field[k]->flags |= 0x3E;  // the robots' assists
+    // The robots' assists: arcade physics holds their lean.
+    field[k]->flags |= OPTION_CUT_WHEELIE_DRIVE | OPTION_FRONT_BRAKE_RELEASE | OPTION_FRONT_ANTILOCK |
+                       OPTION_REAR_ANTILOCK | OPTION_AUTO_SHIFT | OPTION_ARCADE;
   }
   ok = true;
   return ok;
@@ -85,14 +109,15 @@ void line_up() {
   race_clock = 0;
 }
 
-void hold_at_gate(Bike& b) {
-  set_clutch(b, 1);
-  set_throttle(b, 0.2);
-  set_front_brake(b, 1);
-}
+// As a robot waits for the drop: a foot down, both brakes, clutch out,
+// the engine blipped.
+void hold_at_gate(Bike& b) { hold_at_gate(b, 0.2); }
 
 void race(Bike& b) {
-  set_clutch(b, 0);
+  b.flags |= OPTION_AUTO_SHIFT;
+  set_engagement(b, 1);
+  set_dab(b, 0);
+  set_rear_brake(b, 0);
   set_throttle(b, 1);
   set_front_brake(b, 0);
 }
@@ -127,6 +152,17 @@ void report(benchmark::State& state, long ticks, double seconds) {
   state.counters["tick_over_step"] = seconds / world_step_seconds;
 }
 
+// One more tick with the contacts counted.
+void count_contacts(benchmark::State& state, void (*controls)(Bike&)) {
+  contacts_made = contact_rows = bounded_friction_rows = 0;
+  counting_contacts = true;
+  tick(controls);
+  counting_contacts = false;
+  state.counters["contacts_per_bike"] = static_cast<double>(contacts_made) / FIELD;
+  state.counters["contact_rows_per_bike"] = static_cast<double>(contact_rows) / FIELD;
+  state.counters["bounded_friction_rows_per_bike"] = static_cast<double>(bounded_friction_rows) / FIELD;
+}
+
 void BM_StandingAtTheGate(benchmark::State& state) {
   if (!set_up_field()) return state.SkipWithError("the default track did not load");
   line_up();
@@ -138,8 +174,12 @@ void BM_StandingAtTheGate(benchmark::State& state) {
     measured_ticks(1, hold_at_gate);
     ++ticks;
   }
-  report(state, ticks, cpu_seconds() - start);
+  const double seconds = cpu_seconds() - start;
+  report(state, ticks, seconds);
+  count_contacts(state, hold_at_gate);
   std::printf("standing: %ld ticks measured\n", ticks);
+  const double realtime = static_cast<double>(ticks) / seconds / 128;
+  std::printf("goal: 40 bikes at the gate at %.2fx real time (at least 12x): %s\n", realtime, realtime >= 12 ? "met" : "NOT MET");
 }
 BENCHMARK(BM_StandingAtTheGate)->Unit(benchmark::kMicrosecond);
 
@@ -161,6 +201,7 @@ void BM_RacingOffTheGate(benchmark::State& state) {
   }
   world_step_seconds = world;
   report(state, ticks, seconds);
+  count_contacts(state, race);
   int contacts = 0;
   for (Bike* b : field) contacts += b->last_bike_collision_tick >= 0;
   std::printf("racing: %ld ticks measured (%d of %d bikes touched another)\n", ticks, contacts, FIELD);

@@ -9,10 +9,14 @@
 // The game data comes from the build's game folder, or from BL_HOME when set.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "allocation_counter.h"
 #include "autopilot/autopilot.h"
 #include "autopilot/coach.h"
 #include "core/race_clock.h"
@@ -20,6 +24,7 @@
 #include "core/settings.h"
 #include "core/units.h"
 #include "data/data_dirs.h"
+#include "physics/bike.h"
 #include "physics/physics_world.h"
 #include "race/demo_recording.h"
 #include "race/race_hooks.h"
@@ -27,6 +32,37 @@
 #include "race/race_setup.h"
 #include "testkit.h"
 #include "track/track_list.h"
+
+// This thread's processor time: other work on the machine does not count.
+static double cpu_seconds() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// ODE's world step, timed: the link sends the race's calls here.
+static double world_step_seconds = 0;
+extern "C" int __real_dWorldStep(dWorldID world, dReal stepsize);
+extern "C" int __wrap_dWorldStep(dWorldID world, dReal stepsize) {
+  const double began = cpu_seconds();
+  const int stepped = __real_dWorldStep(world, stepsize);
+  world_step_seconds += cpu_seconds() - began;
+  return stepped;
+}
+
+// ODE's own allocations (its joints and the step's memory come from malloc,
+// not operator new), counted while a case measures.
+static bool counting_ode = false;
+static long ode_allocations = 0;
+static void* counted_ode_alloc(dsizeint size) {
+  if (counting_ode) ++ode_allocations;
+  return std::malloc(size);
+}
+static void* counted_ode_realloc(void* p, dsizeint, dsizeint size) {
+  if (counting_ode) ++ode_allocations;
+  return std::realloc(p, size);
+}
+static void ode_free(void* p, dsizeint) { std::free(p); }
 
 namespace {
 
@@ -111,19 +147,58 @@ bool robots_racing() {
   return true;
 }
 
+// The ticks a profiler collects.
+__attribute__((noipa)) void measured_race_tick() {
+  race_tick();
+  asm volatile("");  // a call, not a jump: the profiler sees this frame
+}
+
+// The bikes touching another bike, on average over some more ticks: each
+// touching pair joins two bikes into one island of the world step.
+double bikes_touching() {
+  constexpr int TICKS = 256;
+  long touching = 0;
+  for (int t = 0; t < TICKS; ++t) {
+    race_tick();
+    for (const Bike* b : race.slot_bike) touching += b && b->last_bike_collision_tick == race_clock - 1;
+  }
+  return static_cast<double>(touching) / TICKS;
+}
+
+// Figures from this thread's processor time, so other work on the machine
+// slows the wall clock but not them; tick_over_step is the tick against
+// dWorldStep's own time in the same ticks.
 void BM_RobotRaceTick(benchmark::State& state) {
   if (!robots_racing()) {
     state.SkipWithError("the default track did not load");
     return;
   }
   autopilot_seconds = 0;
-  const auto began = std::chrono::steady_clock::now();
-  for (auto _ : state) race_tick();
-  const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-  state.counters["ticks_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) * dt, benchmark::Counter::kIsRate);
+  world_step_seconds = 0;
+  dSetAllocHandler(counted_ode_alloc);
+  dSetReallocHandler(counted_ode_realloc);
+  dSetFreeHandler(ode_free);
+  ode_allocations = 0;
+  counting_ode = true;
+  allocation_counter::start();
+  const double began = cpu_seconds();
+  for (auto _ : state) measured_race_tick();
+  const double total = cpu_seconds() - began;
+  const long allocations = allocation_counter::stop();
+  counting_ode = false;
+  const double ticks = static_cast<double>(state.iterations());
+  state.counters["ticks_per_s"] = ticks / total;
+  state.counters["realtime_x"] = ticks / total / TICKS_PER_SECOND;
+  state.counters["us_per_tick"] = 1e6 * total / ticks;
+  state.counters["step_us_per_tick"] = 1e6 * world_step_seconds / ticks;
+  state.counters["tick_over_step"] = world_step_seconds > 0 ? total / world_step_seconds : 0;
   state.counters["autopilot_share"] = total > 0 ? autopilot_seconds / total : 0;
-  state.counters["autopilot_us_per_tick"] = 1e6 * autopilot_seconds / static_cast<double>(state.iterations());
+  state.counters["autopilot_us_per_tick"] = 1e6 * autopilot_seconds / ticks;
+  state.counters["allocations"] = static_cast<double>(allocations + ode_allocations);
+  state.counters["bikes_touching"] = bikes_touching();
+  const double realtime = ticks / total / TICKS_PER_SECOND, over_step = world_step_seconds > 0 ? total / world_step_seconds : 0;
+  std::printf("goal: 40 robots racing at %.2fx real time (at least 10x) and the tick %.2fx dWorldStep (at most 1.6x): %s\n",
+              realtime, over_step, realtime >= 10 && over_step <= 1.6 ? "met" : "NOT MET");
   end_race_session();
 }
 BENCHMARK(BM_RobotRaceTick)->Unit(benchmark::kMicrosecond)->MinTime(10);
