@@ -154,6 +154,11 @@ int parse_command_line(int argc, char** argv, CommandLine* line) {
       return 0;
     }
     if (match_option(&cursor, "--glfinish", nullptr)) { line->glfinish = true; continue; }
+    if (match_option(&cursor, "--benchmark-race", nullptr)) {
+      line->benchmark = line->benchmark_race = true;
+      line->lock_fps = BENCHMARK_FPS;
+      continue;
+    }
     if (match_option(&cursor, "--benchmark", &value)) {
       if (!value || !*value) return bad_arg("--benchmark");
       if (line->has_file_argument) {

@@ -27,6 +27,9 @@ struct CommandLine {
   // "--benchmark DEMO": play the demo drawing as fast as possible, every
   // frame standing for 1/30 s, and report the frame times of each view.
   bool benchmark = false;
+  // "--benchmark-race": the same, over a live race of robots in every gate
+  // with the engine sound playing, for the whole game's cost per frame.
+  bool benchmark_race = false;
 };
 
 constexpr float BENCHMARK_FPS = 30.0f;

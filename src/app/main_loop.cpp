@@ -234,7 +234,9 @@ void run_tick(GameLoop& loop) {
   if (!track_is_loaded()) loop.view.view_mode = VIEW_NO_TRACK;
   if (loop.paused || loop.view.view_mode == VIEW_NO_TRACK) return;
   if (online && network.server_tick() < 1) return;
+  const double began = loop.clock.now();
   race_tick();
+  loop.race_tick_seconds += loop.clock.now() - began;
   ++loop.ticks_run;
   record_audio_tick(loop);
 }

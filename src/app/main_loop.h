@@ -60,6 +60,7 @@ struct GameLoop {
   uint8_t* audio_tick = nullptr;  // one tick of recorded sound
   int audio_tick_bytes = 0;
   int32_t ticks_run = 0;  // race ticks since the loop started
+  double race_tick_seconds = 0;  // wall time spent in them, for the benchmark
 };
 
 // What the loop needs around it: the window, the command line, the clock,

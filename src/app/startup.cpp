@@ -47,7 +47,11 @@ void start_first_race(const CommandLine& line) {
   setup.skill = settings.skill.current;
   setup.practice = run_settings.practice;
   setup.learning = run_settings.learning;
-  if (line.has_file_argument) {
+  if (line.benchmark_race) {
+    int32_t robots[RACE_SLOTS];
+    std::fill(robots, robots + RACE_SLOTS, SLOT_ROBOT);
+    setup.set_lineup(robots, setup.slots[0].rider);
+  } else if (line.has_file_argument) {
     // The demo names the track it was recorded on.
     setup.playback_path = line.file_argument;
     if (open_demo_playback(line.file_argument)) setup.track = race.playback.header.track;

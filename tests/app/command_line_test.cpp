@@ -182,6 +182,18 @@ TEST(BenchmarkCommandLine, PlaysTheDemoSilentlyAtThirtyFramesASecond) {
   EXPECT_FALSE(plain.line.no_sound);
 }
 
+TEST(BenchmarkCommandLine, ALiveRaceIsTimedWithItsSound) {
+  const Parsed p = parse({"--track", "dunecreek", "--benchmark-race"});
+  EXPECT_EQ(p.status, -1);
+  EXPECT_EQ(p.err, "");
+  EXPECT_TRUE(p.line.benchmark);
+  EXPECT_TRUE(p.line.benchmark_race);
+  EXPECT_FALSE(p.line.has_file_argument);
+  EXPECT_FALSE(p.line.no_sound);
+  EXPECT_FLOAT_EQ(p.line.lock_fps, 30.0f);
+  EXPECT_FALSE(parse({"--benchmark", "race.bldemo"}).line.benchmark_race);
+}
+
 TEST(BenchmarkCommandLine, MissingDemoAndSecondFileAreRefused) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--benchmark"}, std::vector<std::string>{"--benchmark="}}) {
