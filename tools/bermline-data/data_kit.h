@@ -19,5 +19,7 @@ bool write_art(const std::string& root);
 
 // The robots' racing lines of every track in `root` (which must already
 // hold the tracks, bikes and shapes): trained by racing, "lines_novice",
-// "lines_amateur" and "lines_expert" in each track folder.
-bool write_racing_lines(const std::string& root);
+// "lines_amateur" and "lines_expert" in each track folder. With
+// `use_cache` the lines this same program trained before are taken from
+// the lines cache instead (see lines/lines_cache.h).
+bool write_racing_lines(const std::string& root, bool use_cache);

@@ -1,9 +1,12 @@
 // The data kit's step that trains every track's racing lines: one process
-// per track (the race is one global session), at most one per core, each
-// writing its three lines files into the data folder.
+// per track (the race is one global session, and a track's skills are
+// trained in turn in one session, which the lines depend on), at most one
+// per core, each writing its three lines files into the data folder and
+// reporting each skill as it is done.
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +19,7 @@
 #include "data/data_dirs.h"
 #include "data_kit.h"
 #include "lines/line_training.h"
+#include "lines/lines_cache.h"
 #include "physics/physics_world.h"
 #include "platform/base/log.h"
 #include "race/race_core.h"
@@ -41,18 +45,22 @@ int train_track(const std::string& root, const std::string& track, const std::st
     lines::TrainingReport report;
     const std::string text = lines::train_lines(track, skill, &report);
     ok = !text.empty() && write_kit_file(root, track + "/" + lines_file_name(skill), text);
-    std::printf("bermline-data: %s %s: %d lines (%d tested) from %d coach rides (%d places finished); robots finished %d of %d in %d races; "
-                "predicted lap %.1f s; %.0f s simulated\n",
-                track.c_str(), lines_file_name(skill), report.lines, report.tested_lines, report.coach_rides,
+    std::printf("bermline-data: %s %s (%d of 3): %d lines (%d tested) from %d coach rides (%d places finished); robots finished %d of %d "
+                "in %d races; predicted lap %.1f s; %.0f s simulated, %.0f s so far\n",
+                track.c_str(), lines_file_name(skill), skill + 1, report.lines, report.tested_lines, report.coach_rides,
                 report.coach_finishes, report.robot_finishes, report.robot_starts, report.robot_races, report.predicted_lap,
-                report.simulated_seconds);
+                report.simulated_seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    std::fflush(stdout);
   }
   stop_race_core();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-  std::printf("bermline-data: %s lines trained in %.1f s\n", track.c_str(), seconds);
-  std::fflush(stdout);
   return ok ? 0 : 1;
 }
+
+struct TrainingJob {
+  std::string track;
+  pid_t process = 0;
+  std::chrono::steady_clock::time_point began;
+};
 
 std::vector<std::string> shipped_tracks(const std::string& root, const std::string& scratch) {
   setenv("BL_HOME", root.c_str(), 1);
@@ -66,7 +74,7 @@ std::vector<std::string> shipped_tracks(const std::string& root, const std::stri
 
 }  // namespace
 
-bool write_racing_lines(const std::string& root) {
+bool write_racing_lines(const std::string& root, bool use_cache) {
   char pattern[] = "/tmp/bermline-lines-XXXXXX";
   if (!mkdtemp(pattern)) {
     std::fprintf(stderr, "bermline-data: no scratch folder for training lines\n");
@@ -75,26 +83,57 @@ bool write_racing_lines(const std::string& root) {
   const std::string scratch = std::string(pattern) + "/";
   const std::vector<std::string> tracks = shipped_tracks(root, scratch);
   if (tracks.empty()) std::fprintf(stderr, "bermline-data: no tracks to train lines for\n");
+  const std::string cache = lines::cache_folder_for_this_program();
+  if (use_cache && lines::restore_cached_lines(cache, root, tracks)) {
+    std::printf("bermline-data: racing lines taken from %s (trained earlier by this same program)\n", cache.c_str());
+    std::fflush(stdout);
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+    return true;
+  }
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<TrainingJob> jobs;
+  for (const std::string& track : tracks) jobs.push_back({track, 0, {}});
+  const auto began = std::chrono::steady_clock::now();
+  auto seconds_since = [](std::chrono::steady_clock::time_point then) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - then).count();
+  };
+  std::printf("bermline-data: training the racing lines of %zu tracks, 3 skills each, %zu tracks at a time\n", tracks.size(),
+              std::min(cores, jobs.size()));
   std::fflush(stdout);
   bool ok = !tracks.empty();
-  size_t running = 0;
+  size_t running = 0, done = 0;
   auto wait_one = [&] {
     int status = 0;
-    if (wait(&status) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
+    const pid_t ended = wait(&status);
+    if (ended < 0) {
+      ok = false;
+      running = 0;
+      return;
+    }
     --running;
+    ++done;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
+    for (const TrainingJob& job : jobs)
+      if (job.process == ended)
+        std::printf("bermline-data: racing lines of %zu of %zu tracks trained (%s in %.0f s, %.0f s so far)%s\n", done,
+                    jobs.size(), job.track.c_str(), seconds_since(job.began), seconds_since(began), ok ? "" : ": FAILED");
+    std::fflush(stdout);
   };
-  for (const std::string& track : tracks) {
+  for (TrainingJob& job : jobs) {
     if (running == cores) wait_one();
-    const pid_t child = fork();
-    if (child == 0) _exit(train_track(root, track, scratch));
-    if (child < 0) {
+    if (!ok) break;
+    job.began = std::chrono::steady_clock::now();
+    job.process = fork();
+    if (job.process == 0) _exit(train_track(root, job.track, scratch));
+    if (job.process < 0) {
       ok = false;
       break;
     }
     ++running;
   }
   while (running > 0) wait_one();
+  if (ok) lines::store_cached_lines(cache, root, tracks);
   std::error_code ignored;
   std::filesystem::remove_all(scratch, ignored);
   if (!ok) std::fprintf(stderr, "bermline-data: training the racing lines failed\n");
