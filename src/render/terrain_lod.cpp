@@ -84,13 +84,36 @@ float node_error(const TerrainLod& lod, const Terrain& t, const float* fresh, in
   return static_cast<float>(std::max(k, m));
 }
 
-// A node's largest deviation over all its rows.
-float node_deviation(const Terrain& t, int levels, int level, int a, int b) {
-  const int side = 1 << (levels - level + 1);
+// Levels from this many above the finest down keep their rows' deviations.
+constexpr int ROW_KEPT_BELOW_FINEST = 5;
+
+// The kept row deviations of a node, or null on a level that keeps none.
+float* node_rows(TerrainLod& lod, int level, int a, int b) {
+  if (level > lod.row_levels) return nullptr;
+  const size_t rows = (size_t{1} << (lod.levels - level + 1)) + 1;
+  return lod.row_deviations.data() + lod.row_first[static_cast<size_t>(level)] +
+         (static_cast<size_t>(a) + (static_cast<size_t>(b) << level)) * rows;
+}
+
+// A node's largest deviation after the heights of the vertex rectangle
+// changed: where the node keeps its rows and none of its corners moved, only
+// the changed rows are measured again.
+float node_deviation(TerrainLod& lod, const Terrain& t, int level, int a, int b, int i0, int j0, int i1, int j1) {
+  const int side = 1 << (lod.levels - level + 1);
+  const int x0 = a * side, z0 = b * side;
   const bool even = ((a + b) & 1) == 0;
+  float* rows = node_rows(lod, level, a, b);
+  auto moved = [&](int i, int j) { return i >= i0 && i <= i1 && j >= j0 && j <= j1; };
+  const bool corner_moved = moved(x0, z0) || moved(x0 + side, z0) || moved(x0, z0 + side) || moved(x0 + side, z0 + side);
+  const int first = rows && !corner_moved ? std::max(j0 - z0, 0) : 0;
+  const int last = rows && !corner_moved ? std::min(j1 - z0, side) : side;
   float deviation = 0;
-  for (int row = 0; row <= side; ++row) deviation = std::max(deviation, row_deviation(t, a * side, b * side, side, row, even));
-  return deviation;
+  for (int row = first; row <= last; ++row) {
+    const float d = row_deviation(t, x0, z0, side, row, even);
+    if (rows) rows[row] = d;
+    deviation = std::max(deviation, d);
+  }
+  return rows ? *std::max_element(rows, rows + side + 1) : deviation;
 }
 
 void restart_pass(TerrainLod& lod) {
@@ -284,6 +307,14 @@ bool prepare_terrain_lod(TerrainLod& lod, const Terrain& t, double detail_factor
   lod.errors[0].assign(nodes, 0.0f);
   lod.errors[1].assign(nodes, 0.0f);
   lod.deviations.assign(nodes, 0.0f);
+  lod.row_levels = lod.levels - ROW_KEPT_BELOW_FINEST;
+  lod.row_first.assign(static_cast<size_t>(std::max(lod.row_levels + 1, 0)), 0);
+  size_t row_count = 0;
+  for (int level = 0; level <= lod.row_levels; ++level) {
+    lod.row_first[static_cast<size_t>(level)] = row_count;
+    row_count += (size_t{1} << (2 * level)) * ((size_t{1} << (lod.levels - level + 1)) + 1);
+  }
+  lod.row_deviations.assign(row_count, 0.0f);
   lod.errors_in_use = 0;
   lod.windows.assign(static_cast<size_t>(lod.levels) + 1, LodWindow{});
   UpdateTerrainLod(lod, t, -1);
@@ -310,12 +341,15 @@ bool UpdateTerrainLod(TerrainLod& lod, const Terrain& t, int budget) {
       for (; c.column < n; ++c.column, c.sample_row = 0, c.deviation = 0) {
         const int i0 = c.column * side, j0 = c.row * side;
         const bool even = ((c.column + c.row) & 1) == 0;
+        float* rows = node_rows(lod, c.level, c.column, c.row);
         for (; c.sample_row <= side; ++c.sample_row) {
           if (spent > 0 && spent + side + 1 > limit) {
             lod.samples_last_update = spent;
             return false;
           }
-          c.deviation = std::max(c.deviation, row_deviation(t, i0, j0, side, c.sample_row, even));
+          const float measured = row_deviation(t, i0, j0, side, c.sample_row, even);
+          if (rows) rows[c.sample_row] = measured;
+          c.deviation = std::max(c.deviation, measured);
           spent += side + 1;
         }
         const size_t node = lod_node_index(c.level, c.column, c.row);
@@ -354,7 +388,7 @@ void UpdateTerrainLodRegion(TerrainLod& lod, const Terrain& t, int i0, int j0, i
       for (int a = depends.first_a; a <= depends.last_a; ++a) {
         const size_t node = lod_node_index(level, a, b);
         if (a >= changed.first_a && a <= changed.last_a && b >= changed.first_b && b <= changed.last_b)
-          lod.deviations[node] = node_deviation(t, lod.levels, level, a, b);
+          lod.deviations[node] = node_deviation(lod, t, level, a, b, i0, j0, i1, j1);
         for (std::vector<float>& errors : lod.errors)
           errors[node] = node_error(lod, t, errors.data(), level, a, b, lod.deviations[node]);
       }

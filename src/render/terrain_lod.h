@@ -53,6 +53,12 @@ struct TerrainLod {
   // error was last worked out from (a region update reuses those of the
   // nodes whose ground did not change).
   std::vector<float> deviations;
+  // The deviation of every row of the nodes of the coarse levels 0 ..
+  // row_levels (each node's rows in turn, level by level from row_first),
+  // so a region update rescans only the rows it changed in those wide nodes.
+  int row_levels = -1;
+  std::vector<size_t> row_first;
+  std::vector<float> row_deviations;
   LodCursor cursor;
   long samples_last_update = 0;  // height samples the last update examined
   // The forced window of each level (index = level) from the last

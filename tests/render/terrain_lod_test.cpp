@@ -440,12 +440,13 @@ void raise_rectangle(Terrain& t, int i0, int j0, int i1, int j1, float height) {
 
 TEST(TerrainLodErrors, RegionUpdateGivesWhatACompletePassGives) {
   // Rectangles inside, across node edges, on the field's border and on a
-  // single vertex; the ground raised (deviations grow) and dug (they shrink).
+  // single vertex; the ground raised (deviations grow) and dug (they shrink,
+  // the second case taking back the first's tall bump).
   struct Case {
     int i0, j0, i1, j1;
     float height;
   };
-  const Case cases[] = {{40, 40, 52, 50, 5.0f}, {63, 0, 65, 128, -3.0f}, {0, 0, 7, 7, 2.0f},
+  const Case cases[] = {{40, 40, 52, 50, 25.0f}, {40, 40, 52, 50, -25.0f}, {63, 0, 65, 128, -3.0f}, {0, 0, 7, 7, 2.0f},
                         {120, 90, 128, 128, 4.0f}, {64, 64, 64, 64, 9.0f}, {10, 70, 30, 75, -6.0f}};
   Terrain t = make_terrain(6, 1.0f, Shape::bumps);
   TerrainLod lod;
