@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+#include <utility>
 
 #include "core/messages.h"
 #include "data/data_dirs.h"
@@ -682,26 +683,30 @@ void paint_tiles(float x, float z, int kind) {
   state.ground_changed = true;
 }
 
-int gate_near(float x, float z, float reach) {
+namespace {
+
+// The index of the item whose place (`place` gives its x and z) is nearest
+// to (x, z) within `reach`, or -1.
+template <typename Item, typename Place>
+int nearest_item(const std::vector<Item>& items, float x, float z, float reach, Place place) {
   int best = -1;
   float best_d2 = reach * reach;
-  const std::vector<TimingGate>& gates = track().timing.gates;
-  for (size_t k = 0; k < gates.size(); ++k) {
-    float dx = gates[k].centre[0] - x, dz = gates[k].centre[2] - z, d2 = dx * dx + dz * dz;
+  for (size_t k = 0; k < items.size(); ++k) {
+    const auto [px, pz] = place(items[k]);
+    const float dx = px - x, dz = pz - z, d2 = dx * dx + dz * dz;
     if (d2 <= best_d2) best = static_cast<int>(k), best_d2 = d2;
   }
   return best;
 }
 
+}  // namespace
+
+int gate_near(float x, float z, float reach) {
+  return nearest_item(track().timing.gates, x, z, reach, [](const TimingGate& g) { return std::pair(g.centre[0], g.centre[2]); });
+}
+
 int start_near(float x, float z, float reach) {
-  int best = -1;
-  float best_d2 = reach * reach;
-  const std::vector<StartPosition>& starts = track().timing.start_positions;
-  for (size_t k = 0; k < starts.size(); ++k) {
-    float dx = starts[k].x - x, dz = starts[k].z - z, d2 = dx * dx + dz * dz;
-    if (d2 <= best_d2) best = static_cast<int>(k), best_d2 = d2;
-  }
-  return best;
+  return nearest_item(track().timing.start_positions, x, z, reach, [](const StartPosition& s) { return std::pair(s.x, s.z); });
 }
 
 bool add_gate(float x, float z) {
@@ -914,14 +919,7 @@ int copy_statue(SceneryPick pick, float x, float z) {
 }
 
 int decal_near(float x, float z, float reach) {
-  int best = -1;
-  float best_d2 = reach * reach;
-  const std::vector<Decal>& decals = track().terrain.decals;
-  for (size_t k = 0; k < decals.size(); ++k) {
-    float dx = decals[k].x - x, dz = decals[k].z - z, d2 = dx * dx + dz * dz;
-    if (d2 <= best_d2) best = static_cast<int>(k), best_d2 = d2;
-  }
-  return best;
+  return nearest_item(track().terrain.decals, x, z, reach, [](const Decal& d) { return std::pair(d.x, d.z); });
 }
 
 namespace {

@@ -267,18 +267,22 @@ void draw_help() {
                 ed.tool == TOOL_PAINT ? kind.c_str() : "", ed.undo_steps.size(),
                 ed.ground_changed || ed.timing_changed || ed.scenery_changed || ed.decals_changed ? "   (unsaved)" : "");
   TextPlace place;
-  place.height = 2 * o.half_height * 0.028;
+  // Lines of up to about 80 characters fit across a 4:3 or 5:4 window.
+  place.height = 2 * o.half_height * 0.022;
   place.x = -o.half_width * 0.97;
   place.y = o.half_height * 0.98;
   place.max_width = 2 * o.half_width * 0.95;
   draw_text_line(place, YELLOW, status);
   if (help_shown) {
     static const char* const LINES[] = {
-        "1 Raise  2 Lower  3 Smooth  4 Flatten  5 Ramp  6 Paint  7 Gates  8 Starts  9 Smudge  0 Flow",
-        "C Copy  O Scenery  K Decals   Left drag: use the tool, or move the nearest   R F: turn   Delete: remove",
-        "Right click: a new gate or start, a copy of the chosen scenery or decal, where the copy brush copies from",
-        "[ ] brush size   - = strength   P next ground   Z undo   Y redo   F2 or Ctrl+S save   F5 ray-tracer scene",
-        "Arrows or WASD move   Q E turn   PgUp PgDn zoom   H hides this   Tab leaves the editor"};
+        "1 Raise  2 Lower  3 Smooth  4 Flatten  5 Ramp  6 Paint  7 Gates  8 Starts",
+        "9 Smudge  0 Flow  C Copy  O Scenery  K Decals",
+        "Left drag: use the tool, or move the nearest   R F: turn   Delete: remove",
+        "Right click: a new gate or start, a copy of the chosen scenery or decal,",
+        "  or where the copy brush takes the ground from",
+        "[ ] brush size   - = strength   P next ground   Z undo   Y redo",
+        "F2 or Ctrl+S save   F5 ray-tracer scene   H hides this   Tab leaves",
+        "Arrows or WASD move   Q E turn   PgUp PgDn zoom"};
     for (const char* line : LINES) {
       place.y -= place.height * 1.2;
       draw_text_line(place, WHITE, line);
@@ -331,9 +335,12 @@ void editor_view_prepare() {
   const Terrain& t = track().terrain;
   camera = EditorCamera{};
   if (!timing.start_positions.empty()) {
-    camera.target_x = timing.start_positions[0].x;
-    camera.target_z = timing.start_positions[0].z;
-    camera.yaw = timing.start_positions[0].heading;
+    // Over the middle of the starting gate, looking the way the riders
+    // face (a start position's heading points behind its rider).
+    for (const StartPosition& p : timing.start_positions) camera.target_x += p.x, camera.target_z += p.z;
+    camera.target_x /= static_cast<double>(timing.start_positions.size());
+    camera.target_z /= static_cast<double>(timing.start_positions.size());
+    camera.yaw = timing.start_positions[0].heading + M_PI;
   } else {
     camera.target_x = camera.target_z = t.extent * 0.5;
   }

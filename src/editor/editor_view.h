@@ -29,6 +29,7 @@ bool pick_ground(const SceneCamera& camera, int width, int height, int px, int p
 void editor_view_tick();
 bool editor_view_key(int code, bool pressed);
 void editor_view_overlay();
-// A track was loaded: the camera goes over its first start position (or
-// the field's middle) and the history starts empty.
+// A track was loaded: the camera goes over the middle of its starting gate,
+// looking the way the riders face (or over the field's middle), and the
+// history starts empty.
 void editor_view_prepare();

@@ -74,6 +74,25 @@ void LoopTest::tap(SDL_Scancode scancode) {
   key(scancode, false);
 }
 
+void LoopTest::button(bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  event.button.button = SDL_BUTTON_LEFT;
+  event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+void LoopTest::move_pointer(int x, int y) {
+  SDL_WarpMouseInWindow(window->sdl_window, x, y);
+  for (int tries = 0; tries < 200; ++tries) {
+    SDL_PumpEvents();
+    int at_x = -1, at_y = -1;
+    SDL_GetMouseState(&at_x, &at_y);
+    if (at_x == x && at_y == y) break;
+    SDL_Delay(2);
+  }
+}
+
 void LoopTest::text(const char* typed) {
   SDL_Event event{};
   event.type = SDL_TEXTINPUT;

@@ -70,18 +70,6 @@ class MenuTest : public loop_kit::LoopTest {
   void type(const std::string& typed) {
     for (unsigned char c : typed) handle_input_event(loop, c, true);
   }
-  // Moves the window's pointer and waits until its motion has come back
-  // from the display, as a player's mouse movement would arrive.
-  void move_pointer(int x, int y) {
-    SDL_WarpMouseInWindow(window->sdl_window, x, y);
-    for (int tries = 0; tries < 200; ++tries) {
-      SDL_PumpEvents();
-      int at_x = -1, at_y = -1;
-      SDL_GetMouseState(&at_x, &at_y);
-      if (at_x == x && at_y == y) break;
-      SDL_Delay(2);
-    }
-  }
   // The pointer put at a point and its button pressed there in the same
   // frame.
   void click(int x, int y) {
