@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "app/draw_layer.h"
@@ -17,6 +18,8 @@
 #include "loop_kit.h"
 #include "platform/window.h"
 #include "race/race_hooks.h"
+#include "render/scene_camera.h"
+#include "render/text.h"
 #include "testkit.h"
 #include "track/terrain.h"
 #include "track/track.h"
@@ -102,6 +105,75 @@ TEST_F(EditorLoopTest, ADragOfTheRaiseBrushThenSavingGivesTheTrackANewHash) {
   EXPECT_EQ(track().hash, track_files_hash("flats"));
   EXPECT_TRUE(testkit::file_exists(folders->home + "flats/terrain.hf"));
   EXPECT_EQ(testkit::read_file(folders->data + "flats/terrain.hf"), shipped_heights);
+}
+
+TEST_F(EditorLoopTest, TheCopyBrushAndDecalsAnswerTheirKeysAndThePointer) {
+  // A decal on the flats a little ahead of the starting places.
+  testkit::write_file(folders->data + "flats/decals", "[ 247 280 ] 0 4 2 @flats/dirt.png\n");
+  select_flats();
+  start({SLOT_HUMAN});
+  enter_editor();
+  const Terrain& t = track().terrain;
+  ASSERT_EQ(t.decals.size(), 1u);
+  // The ground under a point of the window, as the editor picks it.
+  auto ground_under = [&](int px, int py, double* x, double* z) {
+    return pick_ground(scene_camera, overlay().width, overlay().height, px, py, x, z);
+  };
+  auto click = [&](int which) {
+    button(true, which);
+    button(false, which);
+    pass();
+  };
+  move_pointer(WIDTH / 2, HEIGHT / 2);
+  pass();
+  double centre_x = 0, centre_z = 0, side_x = 0, side_z = 0;
+  ASSERT_TRUE(ground_under(WIDTH / 2, HEIGHT / 2, &centre_x, &centre_z));
+
+  // K, then a right click: a copy of the decal where the pointer is; R
+  // turns it, Delete takes it away, Z brings it back.
+  tap(SDL_SCANCODE_K);
+  click(SDL_BUTTON_RIGHT);
+  ASSERT_EQ(t.decals.size(), 2u);
+  EXPECT_NEAR(t.decals[1].x, centre_x, 0.5);
+  EXPECT_NEAR(t.decals[1].z, centre_z, 0.5);
+  tap(SDL_SCANCODE_R);
+  pass();
+  EXPECT_NEAR(t.decals[1].angle, M_PI / 12, 1e-5);
+  tap(SDL_SCANCODE_DELETE);
+  pass();
+  EXPECT_EQ(t.decals.size(), 1u);
+  tap(SDL_SCANCODE_Z);
+  pass();
+  EXPECT_EQ(t.decals.size(), 2u);
+
+  // A bump raised in the middle, then C: a right click there chooses the
+  // copy brush's source, and holding the button to the side lays a copy of
+  // the bump there (the brush, made wider than the bump with ], finds level
+  // ground around its rim at both places; the copy's vertices fall between
+  // the source's, so its top is a little lower).
+  tap(SDL_SCANCODE_1);
+  button(true);
+  pass(4);
+  button(false);
+  pass();
+  const float bump = TerrainHeightAt(t, static_cast<float>(centre_x), static_cast<float>(centre_z));
+  ASSERT_GT(bump, 2.0f);
+  // (The camera rose with the ground under its target: the side is picked now.)
+  ASSERT_TRUE(ground_under(WIDTH / 4, HEIGHT / 2, &side_x, &side_z));
+  EXPECT_EQ(TerrainHeightAt(t, static_cast<float>(side_x), static_cast<float>(side_z)), 0.0f);
+  tap(SDL_SCANCODE_C);
+  for (int k = 0; k < 3; ++k) tap(SDL_SCANCODE_RIGHTBRACKET);
+  click(SDL_BUTTON_RIGHT);
+  EXPECT_TRUE(editor().copy_source_set);
+  move_pointer(WIDTH / 4, HEIGHT / 2);
+  pass();
+  button(true);
+  pass(8);
+  button(false);
+  pass();
+  const float copied = TerrainHeightAt(t, static_cast<float>(side_x), static_cast<float>(side_z));
+  EXPECT_GT(copied, 0.6f * bump);
+  EXPECT_LE(copied, bump);
 }
 
 }  // namespace

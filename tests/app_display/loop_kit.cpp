@@ -74,10 +74,10 @@ void LoopTest::tap(SDL_Scancode scancode) {
   key(scancode, false);
 }
 
-void LoopTest::button(bool down) {
+void LoopTest::button(bool down, int which) {
   SDL_Event event{};
   event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-  event.button.button = SDL_BUTTON_LEFT;
+  event.button.button = static_cast<Uint8>(which);
   event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
   ASSERT_EQ(SDL_PushEvent(&event), 1);
 }

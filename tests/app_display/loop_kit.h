@@ -31,8 +31,8 @@ class LoopTest : public race_kit::FlatsRace {
   static void key(SDL_Scancode scancode, bool down);
   static void tap(SDL_Scancode scancode);  // down and up, handed out in one tick
   static void text(const char* typed);
-  // The left pointer button pressed or let go.
-  static void button(bool down);
+  // A pointer button (SDL_BUTTON_LEFT, ...) pressed or let go.
+  static void button(bool down, int which = SDL_BUTTON_LEFT);
   // Moves the window's pointer and waits until its motion has come back
   // from the display, as a player's mouse movement would arrive.
   void move_pointer(int x, int y);
