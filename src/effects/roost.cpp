@@ -23,6 +23,10 @@ constexpr double DEEPEST_DIG = 0.1;  // ft of contact depth that counts
 // The loose dirt over the track's hard base: wheels throw no dirt from
 // ground already dug this deep below the track as it was laid.
 constexpr float LOOSE_DIRT_DEPTH = 1.5f;  // ft
+// The ruts' re-shading is settled every few ticks: a wheel ruts the same
+// ground tick after tick, and a few ticks' delay in the far ground's
+// shading cannot be seen.
+constexpr int SHADING_SETTLE_TICKS = 4;
 
 // The race's generator: a whole output, a uniform in [0, 1), one in [-0.5, 0.5).
 uint32_t next_random() { return mt_next(game_random); }
@@ -41,7 +45,7 @@ Billboard* billboard_of(int entry) {
 void erode(float x, float z, int dirt, double sign) {
   const double erosion = run_settings.erosion;
   if (erosion <= 0 || dirt == 0) return;
-  // The tick's ruts are re-shaded together at the end of update_roost.
+  // The ruts are re-shaded together by update_roost.
   DeformTerrain(track().terrain, x, z, static_cast<float>(sign * dirt * erosion / DIRT_UNITS), true);
 }
 
@@ -144,6 +148,7 @@ void emit_wheel(RoostPool& pool, WheelContact& w, bool stored_contact, int budge
 }  // namespace
 
 void reset_roost(RoostPool& pool) {
+  SettleShading(track().terrain);
   for (int k = 0; k < ROOST_POOL_SIZE; ++k) {
     pool.particles[k] = RoostParticle{};
     pool.particles[k].next = k + 1 < ROOST_POOL_SIZE ? k + 1 : ROOST_NONE;
@@ -200,7 +205,7 @@ void update_roost(RoostPool& pool) {
     pool.free_head = entry;
     --pool.active_count;
   }
-  SettleShading(track().terrain);
+  if (race_clock % SHADING_SETTLE_TICKS == 0) SettleShading(track().terrain);
 }
 
 int64_t roost_dirt_in_air(const RoostPool& pool) {

@@ -75,6 +75,7 @@ void SettleShading(Terrain& t) {
       stored[c] = static_cast<uint8_t>(std::clamp(value, 0, 255));
     }
     p.table[static_cast<size_t>(p.slot[static_cast<size_t>(entry)])] = -1;
+    MarkShadingChanged(t, i, j, i, j);
   }
   p.count = 0;
 }

@@ -139,7 +139,8 @@ void MarkShadingChanged(Terrain& t, int i0, int j0, int i1, int j1);
 // distance from that light. With `settle_later` the re-shading waits for
 // SettleShading, so the many ruts of one tick re-light each vertex once.
 void DeformTerrain(Terrain& t, float x, float z, float dh, bool settle_later = false);
-// Re-shades every vertex left pending by DeformTerrain.
+// Re-shades every vertex left pending by DeformTerrain and marks the
+// low-detail textures covering them.
 void SettleShading(Terrain& t);
 // Piles `amount` of material at vertex (i, j); what would make the pile
 // steeper than 0.5 towards the direction of travel runs downhill.

@@ -70,7 +70,6 @@ void DeformTerrain(Terrain& t, float x, float z, float dh, bool settle_later) {
     }
   }
   if (!settle_later) SettleShading(t);
-  MarkShadingChanged(t, i0 - 2, j0 - 2, i0 + 3, j0 + 3);
 }
 
 void DepositAt(Terrain& t, int i, int j, float direction_x, float direction_z, float amount, int first) {

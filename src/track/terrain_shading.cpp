@@ -71,6 +71,7 @@ void ShadeVertex(const Terrain& t, int i, int j, uint8_t rgb[3]) {
 
 void ReshadeRegion(Terrain& t, int i0, int j0, int i1, int j1) {
   if (t.heights.empty()) return;
+  SettleShading(t);  // or it would later put back light from before
   int last = t.grid_size - 1;
   i0 = std::clamp(i0, 0, last), i1 = std::clamp(i1, 0, last);
   j0 = std::clamp(j0, 0, last), j1 = std::clamp(j1, 0, last);

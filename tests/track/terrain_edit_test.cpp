@@ -183,6 +183,18 @@ TEST_F(TerrainEdit, ShadingWaitsForTheSettleAndSavesSettled) {
   ASSERT_TRUE(terrain_file_texts(t, &files));
   EXPECT_LT(t.shading[(4 + 9 * 4) * 3 + 1], 191);
   EXPECT_EQ(t.pending_shading.count, 0);
+  // Light worked out afresh is not overwritten by a settle after it.
+  DeformTerrain(t, 8.0f, 8.0f, -1.0f, true);
+  ReshadeRegion(t, 0, 0, 8, 8);
+  const std::vector<uint8_t> relit = t.shading;
+  SettleShading(t);
+  EXPECT_EQ(t.shading, relit);
+  // The far ground's picture is redrawn once the shading has settled.
+  Terrain wide = flat_field(5);
+  DeformTerrain(wide, 20.0f, 20.0f, -1.0f, true);
+  EXPECT_EQ(wide.low_detail_dirty[0], 0);
+  SettleShading(wide);
+  EXPECT_EQ(wide.low_detail_dirty[0], 1);
 }
 
 TEST_F(TerrainEdit, DepositPilesWithinTheSlopeLimit) {
