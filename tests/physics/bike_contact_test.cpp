@@ -174,9 +174,12 @@ TEST_F(BikeContact, EveryOverlapBecomesAContact) {
       return c.x - r >= reach.low.x && c.y - r >= reach.low.y && c.z - r >= reach.low.z && c.x + r <= reach.high.x &&
              c.y + r <= reach.high.y && c.z + r <= reach.high.z;
     };
-    for (int j = 0; j < BODY_COUNT; ++j)
-      if (place_shape(b->shapes[j], bike_body(*b, j)))
-        for (const ShapeSphere& t : b->shapes[j].spheres) EXPECT_TRUE(inside({t.centre[0], t.centre[1], t.centre[2]}, t.radius)) << n;
+    for (int j = 0; j < BODY_COUNT; ++j) {
+      if (!place_shape(b->shapes[j], bike_body(*b, j))) continue;
+      for (const ShapeSphere& t : b->shapes[j].spheres) {
+        EXPECT_TRUE(inside({t.centre[0], t.centre[1], t.centre[2]}, t.radius)) << n;
+      }
+    }
     for (const WheelContact& w : b->wheel) EXPECT_TRUE(inside(body_position(w.body), w.rim_radius + w.tyre_radius)) << n;
     int before = joints_on(b);
     collide_bikes(*a, *b);
