@@ -201,7 +201,9 @@ void BM_RobotRaceTick(benchmark::State& state) {
               realtime, over_step, realtime >= 10 && over_step <= 1.6 ? "met" : "NOT MET");
   end_race_session();
 }
-BENCHMARK(BM_RobotRaceTick)->Unit(benchmark::kMicrosecond)->MinTime(10);
+// A fixed count of ticks (90 s of the race), so that every run, and every
+// build compared, measures the same stretch of the same race.
+BENCHMARK(BM_RobotRaceTick)->Unit(benchmark::kMicrosecond)->Iterations(90 * TICKS_PER_SECOND);
 
 // The roost's share of the 40-robot tick: each tick races without roost,
 // then the roost of that tick (every wheel's emission and the particles'
