@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 
 #include "core/race_clock.h"
 #include "physics/rider.h"
@@ -16,12 +15,6 @@ constexpr double TYRE_DAMPER = 2500;
 constexpr double MAX_CONTACT_FORCE = 1000;
 constexpr double RIDER_KNOCK_SPEED_SQUARED = 400;  // 20 ft/s
 constexpr double SUSPENSION_ROOM = 1.5;  // how far bodies move against the frame
-// Room around a body shape's ball in a bike's reach, far beyond the rounding
-// of the placed spheres' single-precision centres.
-constexpr double REACH_ROOM = 1.0 / 64;
-// Foreign spheres placed once per test of a shape, up to this many (more
-// are placed as each test needs them).
-constexpr size_t PLACED_AT_ONCE = 32;
 
 // One sphere on one body (null: static scenery), in world space.
 struct PlacedSphere {
@@ -74,19 +67,14 @@ bool sphere_pair(const PlacedSphere& a, const PlacedSphere& b, bool force_mode) 
 }
 
 // The foreign shape where it stands in the world; its spheres are placed
-// the first time a test needs them, and kept for the tests that follow
-// against the bike's other tyre and body shapes.
+// as the tests need them.
 struct Foreign {
   Foreign(const Shape& s, dBodyID b, const dReal* p, const dReal* r, const ShapeBall& ball)
       : shape(s), body(b), position(p), rotation(r), origin(p), ball_centre(transform(p, r, ball.centre)),
         ball_radius(ball.radius) {}
-  const PlacedSphere& sphere(size_t k) const {
-    if (k >= PLACED_AT_ONCE) return spare = place(k);
-    if (!(placed_mask & (uint64_t{1} << k))) {
-      placed[k] = place(k);
-      placed_mask |= uint64_t{1} << k;
-    }
-    return placed[k];
+  PlacedSphere sphere(size_t k) const {
+    const ShapeSphere& s = shape.spheres[k];
+    return {transform(position, rotation, sphere_centre(s)), s.radius, s.friction, s.spring, s.damper, body};
   }
 
   const Shape& shape;
@@ -95,17 +83,7 @@ struct Foreign {
   const dReal* rotation;
   Vec3 origin, ball_centre;
   double ball_radius;
-
- private:
-  PlacedSphere place(size_t k) const {
-    const ShapeSphere& s = shape.spheres[k];
-    return {transform(position, rotation, sphere_centre(s)), s.radius, s.friction, s.spring, s.damper, body};
-  }
-  mutable uint64_t placed_mask = 0;
-  mutable PlacedSphere placed[PLACED_AT_ONCE];
-  mutable PlacedSphere spare;
 };
-static_assert(PLACED_AT_ONCE <= 64, "one bit per placed sphere");
 
 // A bike whose shapes, and the balls enclosing them, are placed the first
 // time a test needs them.
@@ -134,7 +112,7 @@ bool shape_against_tyre(const WheelContact& w, const Foreign& f, bool force_mode
   Vec3 axle = body_to_world(w.body, w.axle);
   bool touched = false;
   for (size_t k = 0; k < f.shape.spheres.size(); ++k) {
-    const PlacedSphere& other = f.sphere(k);
+    PlacedSphere other = f.sphere(k);
     if (apart(centre, other.centre, tyre_reach + other.radius)) continue;
     // The rim point nearest the sphere stands for a tyre sphere there.
     Vec3 d = other.centre - centre;
@@ -159,7 +137,7 @@ bool shape_against_shape(LazyPlacement& own, int k, const Foreign& f, bool force
   own.need(k);
   bool touched = false;
   for (size_t n = 0; n < f.shape.spheres.size(); ++n) {
-    const PlacedSphere& other = f.sphere(n);
+    PlacedSphere other = f.sphere(n);
     if (apart(own_ball, other.centre, ball.radius + other.radius)) continue;
     for (const ShapeSphere& s : shape.spheres) {
       Vec3 centre = sphere_centre(s);
@@ -231,18 +209,13 @@ bool collide_shape_with_bike(Bike& b, const Shape& shape, dBodyID body, const dR
   return collide_with(own, Foreign(shape, body, position, rotation, enclosing_ball(shape)), force_mode);
 }
 
-BikeReach bike_reach(const Bike& b) {
+BikeReach bike_reach(Bike& b) {
   Vec3 frame = body_position(b.frame);
   BikeReach box{frame, frame};
   for (const WheelContact& w : b.wheel) grow(box, body_position(w.body), w.rim_radius + w.tyre_radius);
-  // Each body shape by the ball enclosing it: no sphere is placed here, and
-  // the box only grows, so the tests that follow find the same contacts.
-  for (int k = 0; k < BODY_COUNT; ++k) {
-    const Shape& shape = b.shapes[k];
-    if (!shape.source || shape.spheres.empty() || shape.spheres.size() != shape.source->spheres.size()) continue;
-    const ShapeBall& ball = b.shape_balls[k];
-    grow(box, body_point(bike_body(b, k), ball.centre), ball.radius + REACH_ROOM);
-  }
+  for (int k = 0; k < BODY_COUNT; ++k)
+    if (place_shape(b.shapes[k], bike_body(b, k)))
+      for (const ShapeSphere& s : b.shapes[k].spheres) grow(box, sphere_centre(s), s.radius);
   return box;
 }
 
@@ -255,7 +228,7 @@ bool collide_bikes(Bike& a, Bike& b, const BikeReach* a_reach, const BikeReach* 
   BikeReach target = b_reach && a_reach ? *b_reach : bike_reach(b);
   if (!reaches_meet(a_reach && b_reach ? *a_reach : bike_reach(a), target)) return false;
   bool force_mode = a.last_bike_collision_tick == race_clock || b.last_bike_collision_tick == race_clock;
-  LazyPlacement own{b};
+  LazyPlacement own{b, (1u << BODY_COUNT) - 1};  // the reach placed them
   bool touched = false;
   static constexpr int order[] = {BODY_FRONT_WHEEL, BODY_REAR_WHEEL, BODY_FRAME, BODY_FORK_UPPER, BODY_FORK_LOWER, BODY_SWINGARM, BODY_RIDER};
   for (int k : order) {

@@ -17,18 +17,18 @@ bool collide_shape_with_bike(Bike& b, const Shape& shape, dBodyID body, const dR
                              const dReal* rotation, bool force_mode);
 
 // A box holding every tyre and body shape of a bike as it stands now (the
-// rider wherever he is), each body shape by its enclosing ball; bikes whose
-// boxes do not meet cannot touch.
+// rider wherever he is); bikes whose boxes do not meet cannot touch.
+// Finding it places all of the bike's shapes.
 struct BikeReach {
   Vec3 low, high;
 };
-BikeReach bike_reach(const Bike& b);
+BikeReach bike_reach(Bike& b);
 bool reaches_meet(const BikeReach& a, const BikeReach& b);
 
 // Every shape of A against B, in force mode when either bike already hit
 // some bike this tick (race_clock). Touching bikes note the tick and spoil
 // their current racing-line records. With both reaches given (found this
-// tick) they are not found again.
+// tick, B's shapes placed by it) they are not found again.
 bool collide_bikes(Bike& a, Bike& b, const BikeReach* a_reach = nullptr, const BikeReach* b_reach = nullptr);
 
 // A thrown rider against his own bike's frame and fork, so that he does not
