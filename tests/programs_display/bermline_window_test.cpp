@@ -27,6 +27,7 @@ namespace {
 struct Game {
   std::string home;
   std::string out_path;
+  std::string err_path;  // standard error, where the sanitizers report
   pid_t pid = -1;
   int status = -1;
 
@@ -35,6 +36,7 @@ struct Game {
     home = testkit::scratch_dir("home");
     if (!config.empty()) testkit::write_file(home + "config", config);
     out_path = home + "../stdout";
+    err_path = home + "../stderr";
     std::vector<std::string> env_text = extra_environment;
     env_text.push_back("BL_USER_HOME=" + home);
     for (char** e = environ; *e; ++e)
@@ -50,7 +52,7 @@ struct Game {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -60,7 +62,9 @@ struct Game {
       waitpid(pid, nullptr, 0);
     }
   }
+  // The log, and what the program wrote to standard error.
   std::string log() const { return testkit::read_file(home + "lastlog.txt"); }
+  std::string err() const { return testkit::read_file(err_path); }
   // Waits (up to two minutes) for a line in the log.
   bool wait_for_log(const std::string& line) const {
     for (int i = 0; i < 1200; ++i) {
@@ -105,7 +109,7 @@ TEST(BermlineWindow, RecordsWholeVideoFramesAndEndsCleanlyOnSigterm) {
   ASSERT_TRUE(game.wait_for_log("Entering the main loop")) << game.log();
   std::this_thread::sleep_for(std::chrono::seconds(2));
   kill(game.pid, SIGTERM);
-  ASSERT_EQ(game.wait_for_exit(), 0) << game.log();
+  ASSERT_EQ(game.wait_for_exit(), 0) << game.log() << game.err();
 
   // Whole frames of the window's size, as many as the log says.
   const std::string video = testkit::read_file(game.out_path);
@@ -138,7 +142,7 @@ TEST(BermlineWindow, ClosingTheWindowEndsTheGameAndWritesTheConfiguration) {
   ASSERT_GT(game.pid, 0);
   ASSERT_TRUE(game.wait_for_log("Entering the main loop")) << game.log();
   ASSERT_TRUE(ask_window_to_close("Bermline"));
-  ASSERT_EQ(game.wait_for_exit(), 0) << game.log();
+  ASSERT_EQ(game.wait_for_exit(), 0) << game.log() << game.err();
   const std::string config = testkit::read_file(game.home + "config");
   EXPECT_EQ(config.substr(0, 18), "xres=640\nyres=480\n");
   EXPECT_NE(config.find("\nlaps=12.000000\n"), std::string::npos);
@@ -159,7 +163,7 @@ TEST(BermlineWindow, FullscreenWithoutATrackTheTitleScreenWaitsAndSigintEndsIt) 
     ASSERT_GT(game.pid, 0);
     ASSERT_TRUE(game.wait_for_log("Entering the main loop")) << game.log();
     kill(game.pid, SIGINT);
-    ASSERT_EQ(game.wait_for_exit(), 0) << game.log();
+    ASSERT_EQ(game.wait_for_exit(), 0) << game.log() << game.err();
     const std::string config = testkit::read_file(game.home + "config");
     EXPECT_NE(config.find(std::string("\nvideo_mode=") + c.video_mode + "\n"), std::string::npos) << config;
     EXPECT_EQ(config.substr(0, 18), "xres=640\nyres=480\n");  // a fullscreen window keeps the windowed size
@@ -198,7 +202,7 @@ TEST(BermlineWindow, RecordsTheSoundOfEveryTickIntoAFile) {
   for (int i = 0; i < 600 && testkit::read_file(recording).size() < 128 * 1380; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   kill(game.pid, SIGTERM);
-  ASSERT_EQ(game.wait_for_exit(), 0) << game.log();
+  ASSERT_EQ(game.wait_for_exit(), 0) << game.log() << game.err();
 
   // Whole ticks of 690 stereo frames, and the robot's engine in them.
   const std::string sound = testkit::read_file(recording);
@@ -240,7 +244,7 @@ TEST(BermlineWindow, WithoutASoundCardTheGameRunsSilentOnTheDummyDriver) {
     ASSERT_TRUE(game.wait_for_log("Entering the main loop")) << game.log();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     kill(game.pid, SIGTERM);
-    ASSERT_EQ(game.wait_for_exit(), 0) << game.log();
+    ASSERT_EQ(game.wait_for_exit(), 0) << game.log() << game.err();
     const std::vector<std::string> lines = log_lines(game.log());
     for (const std::string& line : c.logged) EXPECT_TRUE(has_line_starting(lines, line)) << line << "\n" << game.log();
     EXPECT_EQ(has_line_starting(lines, "Opening SDL audio..."), c.opens) << game.log();
