@@ -26,7 +26,7 @@ constexpr float LOOSE_DIRT_DEPTH = 1.5f;  // ft
 // The ruts' re-shading is settled every few ticks: a wheel ruts the same
 // ground tick after tick, and a few ticks' delay in the far ground's
 // shading cannot be seen.
-constexpr int SHADING_SETTLE_TICKS = 4;
+constexpr int SHADING_SETTLE_TICKS = 8;
 
 // The race's generator: a whole output, a uniform in [0, 1), one in [-0.5, 0.5).
 uint32_t next_random() { return mt_next(game_random); }
