@@ -1,8 +1,8 @@
 // The data kit's step that trains every track's racing lines: one process
-// per track (the race is one global session, and a track's skills are
-// trained in turn in one session, which the lines depend on), at most one
-// per core, each writing its three lines files into the data folder and
-// reporting each skill as it is done.
+// per track and skill (the race is one global session; each skill's
+// training starts from no lines, so the lines are the same whichever
+// process trains them), at most one per core, each writing its lines file
+// into the data folder and reported as it is done.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,35 +29,33 @@
 
 namespace {
 
-// Trains one track's three skills into `root`; the exit status of its process.
-int train_track(const std::string& root, const std::string& track, const std::string& scratch) {
-  const auto began = std::chrono::steady_clock::now();
-  setenv("BL_USER_HOME", (scratch + track + "/").c_str(), 1);
+// Trains one track's lines of one skill into `root`, in a scratch home of
+// its own; the exit status of its process.
+int train_track_skill(const std::string& root, const std::string& track, int skill, const std::string& scratch) {
+  const std::string name = track + "-" + lines_file_name(skill);
+  setenv("BL_USER_HOME", (scratch + name + "/").c_str(), 1);
   reset_data_layer();
-  open_home_and_log((track + ".log").c_str());
+  open_home_and_log((name + ".log").c_str());
   reset_settings();
   if (!build_track_list()) return 1;
   install_autopilot();
   set_physics_threads(1);  // a process per core already
   start_race_core();
-  bool ok = true;
-  for (int skill = 0; skill < 3 && ok; ++skill) {
-    lines::TrainingReport report;
-    const std::string text = lines::train_lines(track, skill, &report);
-    ok = !text.empty() && write_kit_file(root, track + "/" + lines_file_name(skill), text);
-    std::printf("bermline-data: %s %s (%d of 3): %d lines (%d tested) from %d coach rides (%d places finished); robots finished %d of %d "
-                "in %d races; predicted lap %.1f s; %.0f s simulated, %.0f s so far\n",
-                track.c_str(), lines_file_name(skill), skill + 1, report.lines, report.tested_lines, report.coach_rides,
-                report.coach_finishes, report.robot_finishes, report.robot_starts, report.robot_races, report.predicted_lap,
-                report.simulated_seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
-    std::fflush(stdout);
-  }
+  lines::TrainingReport report;
+  const std::string text = lines::train_lines(track, skill, &report);
+  const bool ok = !text.empty() && write_kit_file(root, track + "/" + lines_file_name(skill), text);
   stop_race_core();
+  std::printf("bermline-data: %s %s: %d lines (%d tested) from %d coach rides (%d places finished); robots finished %d of %d in %d races; "
+              "predicted lap %.1f s; %.0f s simulated\n",
+              track.c_str(), lines_file_name(skill), report.lines, report.tested_lines, report.coach_rides, report.coach_finishes,
+              report.robot_finishes, report.robot_starts, report.robot_races, report.predicted_lap, report.simulated_seconds);
+  std::fflush(stdout);
   return ok ? 0 : 1;
 }
 
 struct TrainingJob {
   std::string track;
+  int skill = 0;
   pid_t process = 0;
   std::chrono::steady_clock::time_point began;
 };
@@ -92,13 +90,16 @@ bool write_racing_lines(const std::string& root, bool use_cache) {
     return true;
   }
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  // The expert lines take longest: they go first, so that the last jobs
+  // are short ones and no core waits long at the end.
   std::vector<TrainingJob> jobs;
-  for (const std::string& track : tracks) jobs.push_back({track, 0, {}});
+  for (int skill = 2; skill >= 0; --skill)
+    for (const std::string& track : tracks) jobs.push_back({track, skill, 0, {}});
   const auto began = std::chrono::steady_clock::now();
   auto seconds_since = [](std::chrono::steady_clock::time_point then) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - then).count();
   };
-  std::printf("bermline-data: training the racing lines of %zu tracks, 3 skills each, %zu tracks at a time\n", tracks.size(),
+  std::printf("bermline-data: training the racing lines: %zu tracks x 3 skills, %zu at a time\n", tracks.size(),
               std::min(cores, jobs.size()));
   std::fflush(stdout);
   bool ok = !tracks.empty();
@@ -116,8 +117,9 @@ bool write_racing_lines(const std::string& root, bool use_cache) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
     for (const TrainingJob& job : jobs)
       if (job.process == ended)
-        std::printf("bermline-data: racing lines of %zu of %zu tracks trained (%s in %.0f s, %.0f s so far)%s\n", done,
-                    jobs.size(), job.track.c_str(), seconds_since(job.began), seconds_since(began), ok ? "" : ": FAILED");
+        std::printf("bermline-data: racing lines %zu of %zu trained (%s %s in %.0f s, %.0f s so far)%s\n", done, jobs.size(),
+                    job.track.c_str(), lines_file_name(job.skill), seconds_since(job.began), seconds_since(began),
+                    ok ? "" : ": FAILED");
     std::fflush(stdout);
   };
   for (TrainingJob& job : jobs) {
@@ -125,7 +127,7 @@ bool write_racing_lines(const std::string& root, bool use_cache) {
     if (!ok) break;
     job.began = std::chrono::steady_clock::now();
     job.process = fork();
-    if (job.process == 0) _exit(train_track(root, job.track, scratch));
+    if (job.process == 0) _exit(train_track_skill(root, job.track, job.skill, scratch));
     if (job.process < 0) {
       ok = false;
       break;
