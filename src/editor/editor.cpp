@@ -1000,23 +1000,25 @@ bool delete_scenery(SceneryPick pick) {
   return done;
 }
 
-bool editor_undo() {
+namespace {
+
+// Takes the newest step of `from` back (or forward again) and keeps it on
+// `to`, for the other direction.
+template <typename Steps>
+bool replay_step(Steps& from, Steps& to, bool forward) {
   if (state.stroking) end_stroke();
-  if (state.undo_steps.empty()) return false;
-  apply_step(state.undo_steps.back(), false);
-  state.redo_steps.push_back(std::move(state.undo_steps.back()));
-  state.undo_steps.pop_back();
+  if (from.empty()) return false;
+  apply_step(from.back(), forward);
+  to.push_back(std::move(from.back()));
+  from.pop_back();
   return true;
 }
 
-bool editor_redo() {
-  if (state.stroking) end_stroke();
-  if (state.redo_steps.empty()) return false;
-  apply_step(state.redo_steps.back(), true);
-  state.undo_steps.push_back(std::move(state.redo_steps.back()));
-  state.redo_steps.pop_back();
-  return true;
-}
+}  // namespace
+
+bool editor_undo() { return replay_step(state.undo_steps, state.redo_steps, false); }
+
+bool editor_redo() { return replay_step(state.redo_steps, state.undo_steps, true); }
 
 std::string check_track() {
   const Terrain& t = track().terrain;
