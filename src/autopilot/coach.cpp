@@ -20,7 +20,7 @@ constexpr double YAW_DAMPING = 0.5;    // steer per rad/s of turning
 constexpr double CRAWL_SPEED = 8;      // ft/s while turning round
 constexpr double MISSED_GATE_AIM = 5;  // ft behind a missed gate's line
 constexpr double STUCK_SPEED = 3;      // ft/s
-constexpr int STUCK_TICKS = 3 * TICKS_PER_SECOND;
+constexpr int COACH_STUCK_TICKS = 3 * TICKS_PER_SECOND;
 constexpr int BACK_UP_TICKS = 2 * TICKS_PER_SECOND;
 
 struct CoachState {
@@ -92,7 +92,7 @@ void coach_tick(Bike& b) {
     return;
   }
   state.slow_ticks = speed < STUCK_SPEED ? state.slow_ticks + 1 : 0;
-  if (state.slow_ticks > STUCK_TICKS && std::fabs(error) > M_PI / 3) {
+  if (state.slow_ticks > COACH_STUCK_TICKS && std::fabs(error) > M_PI / 3) {
     state.slow_ticks = 0;
     state.backing_up = BACK_UP_TICKS;
   }

@@ -36,7 +36,7 @@ void read_from_data_file(png_structp png, png_bytep out, png_size_t length) {
   png_longjmp(png, 1);
 }
 
-void ignore_warning(png_structp, png_const_charp) {}
+void ignore_read_warning(png_structp, png_const_charp) {}
 
 void set_colour_transforms(png_structp png, png_infop info) {
   int colour = png_get_color_type(png, info);
@@ -58,7 +58,7 @@ void set_grey16_transforms(png_structp png, png_infop info) {
 
 // Runs libpng; no object with a destructor lives in this frame.
 bool run_png_reader(PngRead* state) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state, keep_message_and_jump, ignore_warning);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state, keep_message_and_jump, ignore_read_warning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info) {

@@ -31,13 +31,13 @@ void flush_nothing(png_structp) {}
 
 [[noreturn]] void jump_on_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
-void ignore_warning(png_structp, png_const_charp) {}
+void ignore_write_warning(png_structp, png_const_charp) {}
 
 // Runs libpng over prepared rows. A libpng error jumps back to the setjmp
 // below, so nothing with a destructor lives in this frame.
 bool run_png_writer(std::string* out, int width, int height, int bit_depth, int colour_type,
                     png_bytep* rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, jump_on_error, ignore_warning);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, jump_on_error, ignore_write_warning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info) {

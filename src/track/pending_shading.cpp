@@ -10,10 +10,6 @@ namespace {
 constexpr int CAPACITY = 4096;         // vertices pending at once
 constexpr int TABLE_SIZE = 2 * CAPACITY;  // a power of two, at most half full
 
-size_t vertex_index(const Terrain& t, int i, int j) {
-  return static_cast<size_t>(i) + static_cast<size_t>(t.grid_size) * static_cast<size_t>(j);
-}
-
 int hash_slot(int32_t vertex) { return static_cast<int>((static_cast<uint32_t>(vertex) * 2654435761u) >> 19); }
 
 // Spreads rounding over ticks and vertices so that repeated small changes
@@ -43,7 +39,7 @@ void make_room_for_pending_shading(Terrain& t, int vertices) {
 
 int pending_shading_entry(Terrain& t, int i, int j) {
   PendingShading& p = t.pending_shading;
-  const auto vertex = static_cast<int32_t>(vertex_index(t, i, j));
+  const auto vertex = static_cast<int32_t>(terrain_vertex_index(t, i, j));
   int slot = hash_slot(vertex);
   for (; p.table[static_cast<size_t>(slot)] >= 0; slot = (slot + 1) & (TABLE_SIZE - 1))
     if (p.vertex[static_cast<size_t>(p.table[static_cast<size_t>(slot)])] == vertex) return p.table[static_cast<size_t>(slot)];

@@ -116,6 +116,10 @@ float TerrainHeightAt(const Terrain& t, float x, float z);
 void TerrainNormalAt(const Terrain& t, float x, float z, float normal[3]);
 // Height of vertex (i, j), with i and j clamped to the grid.
 float TerrainVertexHeight(const Terrain& t, int i, int j);
+// Where vertex (i, j) of the grid lies in the vertex arrays (no clamping).
+inline size_t terrain_vertex_index(const Terrain& t, int i, int j) {
+  return static_cast<size_t>(i) + static_cast<size_t>(t.grid_size) * static_cast<size_t>(j);
+}
 // How far the deepest vertex a ground change at (x, z) would move (those
 // within two spacings) lies below its height as the track was loaded
 // (negative where material piled up everywhere there).

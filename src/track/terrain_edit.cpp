@@ -11,14 +11,10 @@ namespace {
 
 bool inside_grid(const Terrain& t, int i, int j) { return i >= 0 && j >= 0 && i < t.grid_size && j < t.grid_size; }
 
-size_t vertex_index(const Terrain& t, int i, int j) {
-  return static_cast<size_t>(i) + static_cast<size_t>(t.grid_size) * static_cast<size_t>(j);
-}
-
 // Writes a height unless the vertex is off the grid or the ground locked.
 void write_height(Terrain& t, int i, int j, float height) {
   if (!inside_grid(t, i, j) || t.deformation_locked) return;
-  t.heights[vertex_index(t, i, j)] = height;
+  t.heights[terrain_vertex_index(t, i, j)] = height;
   t.heights_modified = 1;
   t.max_height = std::max(t.max_height, height);
   t.min_height = std::min(t.min_height, height);
@@ -64,7 +60,7 @@ void DeformTerrain(Terrain& t, float x, float z, float dh, bool settle_later) {
             if (di == 0 && dj == 0) centre = entry;
           }
       const float share = weight[b][a] / total;
-      write_height(t, i, j, t.heights[vertex_index(t, i, j)] + dh * share);
+      write_height(t, i, j, t.heights[terrain_vertex_index(t, i, j)] + dh * share);
       float* offset = &pending.offset[static_cast<size_t>(3 * centre)];
       for (int c = 0; c < 3; ++c) offset[c] += (DARKEN[c] - offset[c]) * share * 0.0625f;
     }

@@ -23,7 +23,7 @@ constexpr Surface PLASTIC{0.55, 8000, 400};
 constexpr Surface METAL{0.75, 10000, 450};
 constexpr Surface SKID_PLATE{0.45, 12000, 500};
 constexpr Surface BODY{0.85, 4000, 350};  // the rider: padded, grips the dirt
-constexpr Surface TYRE{1, 25000, 2500};
+constexpr Surface TYRE_SURFACE{1, 25000, 2500};
 
 ShapeSphere sphere(Vec3 bike_space, double radius, Surface s, Vec3 body_centre) {
   return {bike_space - body_centre, radius, s.friction, s.spring, s.damper};
@@ -96,8 +96,8 @@ std::vector<ShapeSphere> wheel_shape(double rim_radius) {
   std::vector<ShapeSphere> s;
   for (int k = 0; k < 8; ++k) {
     double a = 2 * kit::PI * k / 8;
-    s.push_back({{0, rim_radius * std::cos(a), rim_radius * std::sin(a)}, TYRE_RADIUS, TYRE.friction, TYRE.spring,
-                 TYRE.damper});
+    s.push_back({{0, rim_radius * std::cos(a), rim_radius * std::sin(a)}, TYRE_RADIUS, TYRE_SURFACE.friction, TYRE_SURFACE.spring,
+                 TYRE_SURFACE.damper});
   }
   return s;
 }

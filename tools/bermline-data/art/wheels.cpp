@@ -243,19 +243,19 @@ const WheelColours VARIANTS[WHEEL_TEXTURE_COUNT] = {
     {kit::hex(0xB9BDC3), kit::hex(0xC02020), kit::hex(0xE8E8E8)},
 };
 
-struct Box {
+struct PixelBox {
   double x0, y0, x1, y1;
 };
-Box box_of(const UvRect& r) { return {r.u0 * SIZE, r.v0 * SIZE, r.u1 * SIZE, r.v1 * SIZE}; }
+PixelBox box_of(const UvRect& r) { return {r.u0 * SIZE, r.v0 * SIZE, r.u1 * SIZE, r.v1 * SIZE}; }
 
-void paint_rubber(kit::Image& image, const Box& b, uint32_t seed) {
+void paint_rubber(kit::Image& image, const PixelBox& b, uint32_t seed) {
   kit::fill_rect(image, b.x0, b.y0, b.x1, b.y1, kit::hex(0x242424));
   kit::add_grain(image, static_cast<int>(b.x0), static_cast<int>(b.y0), static_cast<int>(b.x1), static_cast<int>(b.y1),
                  0.18, 2, seed);
 }
 
 // Makes the pixels of a rectangle transparent.
-void clear_rect(kit::Image& image, const Box& b) {
+void clear_rect(kit::Image& image, const PixelBox& b) {
   kit::shade_rect(image, static_cast<int>(b.x0), static_cast<int>(b.y0), static_cast<int>(b.x1), static_cast<int>(b.y1),
                   [](double, double, kit::Colour& pixel) { pixel = {0, 0, 0, 0}; });
 }
@@ -272,7 +272,7 @@ void cut_circle(kit::Image& image, double cx, double cy, double radius) {
 
 // A disc or sprocket face: drawn in a square of the given radius, with
 // transparent holes and surroundings that the game's alpha test cuts out.
-void paint_disc(kit::Image& image, const Box& b, double inner, double outer, bool sprocket) {
+void paint_disc(kit::Image& image, const PixelBox& b, double inner, double outer, bool sprocket) {
   double cx = (b.x0 + b.x1) / 2, cy = (b.y0 + b.y1) / 2, scale = (b.x1 - b.x0) / 2 / outer;
   clear_rect(image, b);
   if (sprocket) {
@@ -310,7 +310,7 @@ void paint_disc(kit::Image& image, const Box& b, double inner, double outer, boo
 
 // The tread between the sidewalls: knob tops on darker rubber, the rows
 // where the tyre's knobs stand.
-void paint_tread(kit::Image& image, const Box& tyre) {
+void paint_tread(kit::Image& image, const PixelBox& tyre) {
   double y0 = tyre.y0 + TREAD_V0 * (tyre.y1 - tyre.y0), y1 = tyre.y0 + TREAD_V1 * (tyre.y1 - tyre.y0);
   double mid = (y0 + y1) / 2, half = (y1 - y0) / 2 / 0.95;  // pixels per half width of the tyre
   kit::fill_rect(image, tyre.x0, y0, tyre.x1, y1, kit::hex(0x161616));
@@ -329,7 +329,7 @@ void paint_tread(kit::Image& image, const Box& tyre) {
 
 // Rim, spokes and hub as the distance versions show them between the
 // sidewalls, out to the bead; everything else is transparent.
-void paint_wheel_face(kit::Image& image, const Box& b, const WheelColours& c) {
+void paint_wheel_face(kit::Image& image, const PixelBox& b, const WheelColours& c) {
   double cx = (b.x0 + b.x1) / 2, cy = (b.y0 + b.y1) / 2, r = (b.x1 - b.x0) / 2 * FACE_BEAD;
   clear_rect(image, b);
   const double rim_inner = 0.9, flange = 0.21;
@@ -355,7 +355,7 @@ kit::Image paint_wheel_texture(int variant) {
   const WheelColours& c = VARIANTS[variant];
   kit::Image image(SIZE, SIZE, kit::hex(0x202020));
   // Tyre: sidewalls with raised lettering at both edges, the tread between.
-  Box tyre = box_of(TYRE);
+  PixelBox tyre = box_of(TYRE);
   paint_rubber(image, tyre, 31);
   kit::TextStyle text;
   text.size = 15;
@@ -370,16 +370,16 @@ kit::Image paint_wheel_texture(int variant) {
   kit::paste(image, lettering, static_cast<int>(tyre.x0), static_cast<int>(tyre.y1 - 38), true, false);
   paint_tread(image, tyre);
   paint_rubber(image, box_of(KNOB), 32);
-  Box rim = box_of(RIM);
+  PixelBox rim = box_of(RIM);
   kit::fill_gradient(image, rim.x0, rim.y0, rim.x1, rim.y1, kit::scaled(c.rim, 1.2f), kit::scaled(c.rim, 0.8f), true);
   kit::fill_rect(image, rim.x0, rim.y0 + 26, rim.x1, rim.y0 + 30, kit::scaled(c.rim, 1.5f));
-  Box hub = box_of(HUB);
+  PixelBox hub = box_of(HUB);
   kit::fill_gradient(image, hub.x0, hub.y0, hub.x1, hub.y1, c.hub, kit::scaled(c.hub, 0.75f), true);
   kit::add_grain(image, static_cast<int>(hub.x0), static_cast<int>(hub.y0), static_cast<int>(hub.x1),
                  static_cast<int>(hub.y1), 0.05, 4, 33);
-  Box spoke = box_of(SPOKE);
+  PixelBox spoke = box_of(SPOKE);
   kit::fill_gradient(image, spoke.x0, spoke.y0, spoke.x1, spoke.y1, kit::hex(0xD8D8DC), kit::hex(0x808288), false);
-  Box axle = box_of(AXLE);
+  PixelBox axle = box_of(AXLE);
   kit::fill_rect(image, axle.x0, axle.y0, axle.x1, axle.y1, kit::hex(0x9A9CA2));
   paint_disc(image, box_of(DISC), 0.18, FRONT_DISC_RADIUS, false);
   paint_disc(image, box_of(SPROCKET), 0.12, REAR_SPROCKET_RADIUS + 0.03, true);

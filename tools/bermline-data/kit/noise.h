@@ -21,6 +21,14 @@ double value_noise(double x, double y, uint32_t seed, int period = 0);
 // A period > 0 (in units of the first octave) makes it tile.
 double fbm(double x, double y, uint32_t seed, int octaves, double gain = 0.5, int period = 0);
 
+// 0 at edge0, 1 at edge1 (either may be the larger), easing in and out
+// between; flat beyond them.
+inline double smoothstep(double edge0, double edge1, double x) {
+  double t = (x - edge0) / (edge1 - edge0);
+  t = t < 0 ? 0 : (t > 1 ? 1 : t);
+  return t * t * (3 - 2 * t);
+}
+
 // Small deterministic pseudo-random sequence for placing things.
 struct Dice {
   uint32_t state;

@@ -24,13 +24,13 @@ struct Piece {
   double to;
 };
 
-double smoothstep(double t) { return t * t * (3 - 2 * t); }
+double ease_in_out(double t) { return t * t * (3 - 2 * t); }
 
 double ease_value(Ease ease, double t) {
   switch (ease) {
     case Ease::Face: return std::pow(t, 1.5);  // steepest at the lip
     case Ease::Landing:                          // rounded over the top, flat at the bottom
-    case Ease::Smooth: return smoothstep(t);
+    case Ease::Smooth: return ease_in_out(t);
     case Ease::Flat: return 0;
     case Ease::Bump: return 0.5 - 0.5 * std::cos(2 * PI * t);
   }
@@ -122,8 +122,8 @@ std::vector<PathPoint> spline_through(const std::vector<CourseNode>& nodes, int 
       Vec2 b1 = a1 * ((t2 - t) / (t2 - t0)) + a2 * ((t - t0) / (t2 - t0));
       Vec2 b2 = a2 * ((t3 - t) / (t3 - t1)) + a3 * ((t - t1) / (t3 - t1));
       Vec2 c = b1 * ((t2 - t) / (t2 - t1)) + b2 * ((t - t1) / (t2 - t1));
-      double w = k1.width + (k2.width - k1.width) * smoothstep(u);
-      double berm = k1.berm + (k2.berm - k1.berm) * smoothstep(u);
+      double w = k1.width + (k2.width - k1.width) * ease_in_out(u);
+      double berm = k1.berm + (k2.berm - k1.berm) * ease_in_out(u);
       out.push_back({c, w, berm});
     }
   }
@@ -297,7 +297,7 @@ SampledCourse sample_course(const CourseDescription& description) {
     c.p = merge.p - merge.t * (st.length - s);
     // Full gate width first, then a smooth funnel.
     double f = std::clamp((s - description.gate_share * st.length) / (description.funnel * st.length), 0.0, 1.0);
-    c.half_width = gate_half + (merge.half_width - gate_half) * smoothstep(f);
+    c.half_width = gate_half + (merge.half_width - gate_half) * ease_in_out(f);
     course.start.push_back(c);
   }
   return course;

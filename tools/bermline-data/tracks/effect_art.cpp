@@ -14,11 +14,6 @@ using namespace kit;
 
 namespace {
 
-double smoothstep(double a, double b, double x) {
-  double t = std::clamp((x - a) / (b - a), 0.0, 1.0);
-  return t * t * (3 - 2 * t);
-}
-
 // A round picture from a brightness by distance from the middle (0 at the
 // centre, 1 at the edge); colour and alpha both carry it, so it works added
 // or blended.

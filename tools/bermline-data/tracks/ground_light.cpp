@@ -9,10 +9,7 @@ namespace tracks {
 
 namespace {
 
-double smoothstep(double a, double b, double x) {
-  double t = std::clamp((x - a) / (b - a), 0.0, 1.0);
-  return t * t * (3 - 2 * t);
-}
+using kit::smoothstep;
 
 // How much of the sun the land itself hides from each vertex: march towards
 // the sun and see how far the ground rises above the ray (soft edges come

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "kit/noise.h"
 #include "tracks/smoothing.h"
 
 namespace tracks {
@@ -14,11 +15,6 @@ namespace {
 
 // The narrowest shoulder.
 constexpr double MIN_SHOULDER = 6;
-
-double smoothstep(double t) {
-  t = std::clamp(t, 0.0, 1.0);
-  return t * t * (3 - 2 * t);
-}
 
 // Holds a closed or open run of heights to a steepest grade per step: each
 // sample may differ from its neighbours by at most `rise`.
@@ -67,8 +63,8 @@ void lay_start_bed(const LandFunction& land, SampledCourse& course) {
   for (int i = 0; i < n; ++i) {
     double s = course.start[i].s;
     double level = s < 30 ? gate_bed : bed[i];
-    if (s >= 30) level = gate_bed + (bed[i] - gate_bed) * smoothstep((s - 30) / 40);
-    course.start[i].bed = level + (target - level) * smoothstep((s - 0.45 * length) / (0.55 * length));
+    if (s >= 30) level = gate_bed + (bed[i] - gate_bed) * kit::smoothstep(0, 1, (s - 30) / 40);
+    course.start[i].bed = level + (target - level) * kit::smoothstep(0, 1, (s - 0.45 * length) / (0.55 * length));
   }
 }
 
@@ -265,7 +261,7 @@ ShapedGround shape_ground(const LandFunction& land, SampledCourse& course, const
       } else {
         double rim = c.surface(lateral < 0 ? -c.half_width : c.half_width);
         double natural = ground.at(i, j);
-        ground.at(i, j) = natural + (rim - natural) * (1 - smoothstep(edge / shoulder));
+        ground.at(i, j) = natural + (rim - natural) * (1 - kit::smoothstep(0, 1, edge / shoulder));
       }
     }
 

@@ -18,11 +18,6 @@ constexpr int PERIOD = TILE_PIXELS - 2 * BORDER;  // pixels of one repeat
 
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
-double smoothstep(double a, double b, double x) {
-  double t = clamp01((x - a) / (b - a));
-  return t * t * (3 - 2 * t);
-}
-
 // Noise that repeats once per tile: (u, v) in tile units, `freq` lattice
 // cells per tile.
 double tile_noise(double u, double v, int freq, uint32_t seed) {

@@ -18,11 +18,6 @@ std::string vector_line(const char* keyword, Vec3 v) {
   return line;
 }
 
-double smoothstep(double a, double b, double x) {
-  double t = std::clamp((x - a) / (b - a), 0.0, 1.0);
-  return t * t * (3 - 2 * t);
-}
-
 // The look of the sky in direction d (unit).
 Colour sky_colour(const LightingSpec& light, Vec3 d) {
   const SkyStyle& style = light.sky;

@@ -15,11 +15,7 @@ using kit::fbm;
 
 namespace {
 
-double smoothstep(double edge0, double edge1, double x) {
-  double t = (x - edge0) / (edge1 - edge0);
-  t = t < 0 ? 0 : (t > 1 ? 1 : t);
-  return t * t * (3 - 2 * t);
-}
+using kit::smoothstep;
 
 // Low land in the south rising to the north, the hill itself in the
 // north-east, a creek bed winding down the west side, and gentle rolls.

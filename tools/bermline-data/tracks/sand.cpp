@@ -15,10 +15,7 @@ using kit::fbm;
 
 namespace {
 
-double smoothstep(double edge0, double edge1, double x) {
-  double t = std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0);
-  return t * t * (3 - 2 * t);
-}
+using kit::smoothstep;
 
 // Dune ridges across the wind (which blows towards +x): a long gentle
 // windward slope and a steeper lee face; the ridges wander, run out and

@@ -14,13 +14,10 @@ namespace tracks {
 
 namespace {
 
+using kit::smoothstep;
+
 constexpr double FLOOR_X0 = 30, FLOOR_X1 = 610, FLOOR_Z0 = 95, FLOOR_Z1 = 525;
 constexpr double FLOOR_HEIGHT = 10;
-
-double smoothstep(double edge0, double edge1, double x) {
-  double t = std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0);
-  return t * t * (3 - 2 * t);
-}
 
 // How far outside the floor a point lies (0 on it), rounded at the corners.
 double outside_floor(double x, double z) {
