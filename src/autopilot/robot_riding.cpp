@@ -200,12 +200,12 @@ Aim aim(const Bike& b, const RiderLines& r, const Heading& h, double speed) {
 }
 
 // The bars: the lean of the arc to the aim, upright before a take-off.
-double steering(const Bike& b, const RiderLines& r, double speed, const Aim& a) {
+double steering(const RiderLines& r, double speed, const Aim& a, double steepest) {
   // An aim behind the bike asks for the tightest turn toward it (the arc's
   // own formula would fade there and leave the bike circling the aim).
   const double bend = std::fabs(a.angle) > M_PI / 2 ? (a.angle > 0 ? 1.0 : -1.0) : std::sin(a.angle);
   const double sideways = 2 * speed * speed * bend / a.distance;
-  double most_lean = steepest_lean(b) * std::clamp(speed / FULL_LEAN_SPEED, 0.2, 1.0);
+  double most_lean = steepest * std::clamp(speed / FULL_LEAN_SPEED, 0.2, 1.0);
   // (Unless the bike is well off its line: getting back to it comes first.)
   if (!a.far_off && std::fabs(a.angle) < STAND_UP_AIM)
     most_lean *= std::clamp(time_to_take_off(r, speed) / STAND_UP_TIME, STEER_AT_TAKE_OFF, 1.0);
@@ -216,10 +216,10 @@ double steering(const Bike& b, const RiderLines& r, double speed, const Aim& a) 
 // The speed at which the arc to the aim can be ridden; slow enough to turn
 // on the spot when the aim lies behind (riding round in a circle, a bike
 // can orbit a point close beside the path for good).
-double turning_speed(const Bike& b, const Aim& a) {
+double turning_speed(const Aim& a, double steepest) {
   if (std::fabs(a.angle) > M_PI / 2) return TURNING_ROUND_SPEED;
   const double radius = a.distance / std::max(2 * std::fabs(std::sin(a.angle)), 1e-3);
-  return std::max(std::sqrt(std::tan(steepest_lean(b)) * GRAVITY * radius), SLOWEST_TURN);
+  return std::max(std::sqrt(std::tan(steepest) * GRAVITY * radius), SLOWEST_TURN);
 }
 
 // The bike in the box ahead of the robot that holds it back most: the
@@ -377,7 +377,8 @@ void ride_path(Bike& b, RiderLines& r) {
   }
   // In the air too: on arcade physics the bars lean the bike there, and a
   // bike that lands leaning into the turn after a jump makes the turn.
-  set_steer(b, steering(b, r, speed, g));
+  const double steepest = steepest_lean(b);  // the ground under the tyres sets it for this tick
+  set_steer(b, steering(r, speed, g, steepest));
   // Front wheel up on the rear: weight over the bars brings it down.
   if (wheel_down(b, WHEEL_REAR) && !wheel_down(b, WHEEL_FRONT)) set_lean(b, -1);
   // A foot down holds a slow or fallen bike up.
@@ -392,7 +393,7 @@ void ride_path(Bike& b, RiderLines& r) {
   double wanted = std::max(wanted_speed(r), STEADY_SPEED);
   // Back to the path at a steady pace.
   if (g.far_off) wanted = std::min(wanted, REJOIN_SPEED);
-  wanted = std::min(wanted, turning_speed(b, g));
+  wanted = std::min(wanted, turning_speed(g, steepest));
   wanted = follow_bike_ahead(r, ahead, speed, wanted);
   hold_speed(b, speed, riding ? wanted : 0);
 }

@@ -47,10 +47,19 @@ void collide_bike_pairs(Bike* const* bikes, int count, Bike** order) {
     speed[at] = s;
     order[at] = bikes[k];
   }
-  // Most pairs are far apart: their reaches, found once, rule them out.
-  BikeReach reach[MAX_TICK_BIKES];
-  for (int k = 0; k < count; ++k) reach[k] = bike_reach(*order[k]);
+  // Most pairs are far apart: rough boxes from the bodies' places rule them
+  // out; a bike's exact reach (which places its shapes) is found once, when
+  // a rough box first meets another.
+  BikeReach rough[MAX_TICK_BIKES], reach[MAX_TICK_BIKES];
+  bool found[MAX_TICK_BIKES] = {};
+  auto exact = [&](int k) -> const BikeReach& {
+    if (!found[k]) reach[k] = bike_reach(*order[k]);
+    found[k] = true;
+    return reach[k];
+  };
+  for (int k = 0; k < count; ++k) rough[k] = rough_bike_reach(*order[k]);
   for (int i = 0; i < count; ++i)
     for (int j = i + 1; j < count; ++j)
-      if (reaches_meet(reach[i], reach[j])) collide_bikes(*order[i], *order[j], &reach[i], &reach[j]);
+      if (reaches_meet(rough[i], rough[j]) && reaches_meet(exact(i), exact(j)))
+        collide_bikes(*order[i], *order[j], &reach[i], &reach[j]);
 }

@@ -219,6 +219,18 @@ BikeReach bike_reach(Bike& b) {
   return box;
 }
 
+BikeReach rough_bike_reach(const Bike& b) {
+  // The placed centres are rounded to float: a hundredth of a foot covers
+  // that anywhere on a track.
+  constexpr double ROUNDING_ROOM = 0.01;
+  Vec3 frame = body_position(b.frame);
+  BikeReach box{frame, frame};
+  for (const WheelContact& w : b.wheel) grow(box, body_position(w.body), w.rim_radius + w.tyre_radius + ROUNDING_ROOM);
+  for (int k = 0; k < BODY_COUNT; ++k)
+    if (b.shapes[k].source) grow(box, body_position(bike_body(b, k)), b.shapes[k].bound + ROUNDING_ROOM);
+  return box;
+}
+
 bool reaches_meet(const BikeReach& a, const BikeReach& b) {
   return a.low.x <= b.high.x && b.low.x <= a.high.x && a.low.y <= b.high.y && b.low.y <= a.high.y &&
          a.low.z <= b.high.z && b.low.z <= a.high.z;

@@ -23,6 +23,9 @@ struct BikeReach {
   Vec3 low, high;
 };
 BikeReach bike_reach(Bike& b);
+// A box surely holding bike_reach's, from where the bodies are alone
+// (each shape's bound about its body): cheap, and it places nothing.
+BikeReach rough_bike_reach(const Bike& b);
 bool reaches_meet(const BikeReach& a, const BikeReach& b);
 
 // Every shape of A against B, in force mode when either bike already hit

@@ -35,6 +35,16 @@ struct Cell {
   double highest() const { return std::max(std::max(h00, h10), std::max(h01, h11)); }
 };
 
+// Squared distance from p to the box holding cell (i, j) and its corners.
+double cell_box_distance_squared(const Terrain& t, int i, int j, const Cell& h, const Vec3& p) {
+  const double s = t.spacing;
+  const double low = std::min(std::min(h.h00, h.h10), std::min(h.h01, h.h11));
+  const double dx = p.x - std::clamp(p.x, i * s, (i + 1) * s);
+  const double dy = p.y - std::clamp(p.y, low, h.highest());
+  const double dz = p.z - std::clamp(p.z, j * s, (j + 1) * s);
+  return dx * dx + dy * dy + dz * dz;
+}
+
 Cell cell_heights(const Terrain& t, int i, int j) {
   return {TerrainVertexHeight(t, i, j), TerrainVertexHeight(t, i + 1, j), TerrainVertexHeight(t, i, j + 1),
           TerrainVertexHeight(t, i + 1, j + 1)};
@@ -202,9 +212,19 @@ bool find_torus_ground(const Terrain& t, const Vec3& centre, const Vec3& axle, d
   bool found = false;
   double best = 0;
   Vec3 tri[2][3];
+  // A contact deeper than `best` lies within the tyre's reach less `best`
+  // of the wheel centre (while best is under the tyre radius; a rim sunk
+  // deeper could meet a face beyond that). Cells whose box lies further
+  // out, with room for rounding, can't give one.
+  constexpr double ROUNDING_ROOM = 1e-6;
+  const double tyre_reach = rim_radius + tyre_radius;
   auto test_cell = [&](int i, int j) {
     Cell h = cell_heights(t, i, j);
     if (h.highest() < lowest) return;
+    if (best < tyre_radius) {
+      const double reach = tyre_reach - best + ROUNDING_ROOM;
+      if (cell_box_distance_squared(t, i, j, h, centre) >= reach * reach) return;
+    }
     cell_triangles(t, i, j, h, tri);
     for (const auto& corners : tri)
       if (torus_triangle(rim, tyre_radius, corners, best, hit)) {

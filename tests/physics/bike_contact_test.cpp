@@ -191,6 +191,33 @@ TEST_F(BikeContact, EveryOverlapBecomesAContact) {
   EXPECT_GT(touching, 50);
 }
 
+// The rough box (bodies' places and shape bounds) must hold the exact
+// reach, or pairs that touch would be passed over: on any pose, near the
+// origin and far out on a big track, where placed centres round most.
+TEST_F(BikeContact, TheRoughReachHoldsTheExactReach) {
+  Bike* b = load_bike("rm125", 0, "", nullptr, nullptr, nullptr, nullptr);
+  bikes = {b};
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (double far : {0.0, 2040.0}) {
+    for (int n = 0; n < 100; ++n) {
+      reset_bike_pose(*b);
+      rotate_bike(*b, unit(random) - 0.5, 1, unit(random) - 0.5, 6.3 * unit(random));
+      move_bike(*b, far + unit(random), 300 * unit(random), far + unit(random));
+      const BikeReach rough = rough_bike_reach(*b), exact = bike_reach(*b);
+      SCOPED_TRACE(testing::Message() << far << " " << n);
+      EXPECT_LE(rough.low.x, exact.low.x);
+      EXPECT_LE(rough.low.y, exact.low.y);
+      EXPECT_LE(rough.low.z, exact.low.z);
+      EXPECT_GE(rough.high.x, exact.high.x);
+      EXPECT_GE(rough.high.y, exact.high.y);
+      EXPECT_GE(rough.high.z, exact.high.z);
+      // Rough, not boundless: within the bike's size of the exact box.
+      EXPECT_LT(rough.high.x - rough.low.x, exact.high.x - exact.low.x + 2 * b->contact_reach);
+    }
+  }
+}
+
 // The same inputs from the same start: the same bits, run after run.
 class Determinism : public PhysicsTest {
  protected:
