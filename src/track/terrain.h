@@ -114,11 +114,18 @@ void ReleaseTerrain(Terrain& t);
 float TerrainHeightAt(const Terrain& t, float x, float z);
 // Upward normal of the ground triangle under (x, z), not normalised.
 void TerrainNormalAt(const Terrain& t, float x, float z, float normal[3]);
-// Height of vertex (i, j), with i and j clamped to the grid.
-float TerrainVertexHeight(const Terrain& t, int i, int j);
 // Where vertex (i, j) of the grid lies in the vertex arrays (no clamping).
 inline size_t terrain_vertex_index(const Terrain& t, int i, int j) {
   return static_cast<size_t>(i) + static_cast<size_t>(t.grid_size) * static_cast<size_t>(j);
+}
+// Height of vertex (i, j), with i and j clamped to the grid. (Inline: the
+// contact tests read four for every cell under a tyre, every tick.)
+inline float TerrainVertexHeight(const Terrain& t, int i, int j) {
+  if (t.heights.empty()) return 0.0f;
+  const int last = t.grid_size - 1;
+  i = i < 0 ? 0 : (i > last ? last : i);
+  j = j < 0 ? 0 : (j > last ? last : j);
+  return t.heights[terrain_vertex_index(t, i, j)];
 }
 // How far the deepest vertex a ground change at (x, z) would move (those
 // within two spacings) lies below its height as the track was loaded

@@ -45,14 +45,6 @@ Triangle triangle_at(int i, int j, float fu, float fv) {
 
 }  // namespace
 
-float TerrainVertexHeight(const Terrain& t, int i, int j) {
-  if (t.heights.empty()) return 0.0f;
-  int last = t.grid_size - 1;
-  i = i < 0 ? 0 : (i > last ? last : i);
-  j = j < 0 ? 0 : (j > last ? last : j);
-  return t.heights[static_cast<size_t>(i) + static_cast<size_t>(t.grid_size) * static_cast<size_t>(j)];
-}
-
 float TerrainDugDepthAt(const Terrain& t, float x, float z) {
   if (t.heights.empty() || t.loaded_heights.size() != t.heights.size() || !(t.spacing > 0)) return 0.0f;
   const float u = x / t.spacing, v = z / t.spacing;
