@@ -223,7 +223,10 @@ int run_net_sim(const SimOptions& o, std::FILE* out, std::FILE* err) {
     const Bike* b = race.slot_bike[slot];
     if (!b) continue;
     std::string log;
-    for (int p = 0; p < b->gates_passed; ++p) log += (p ? " " : "") + std::to_string(crossing_tick(*b, p));
+    for (int p = 0; p < b->gates_passed; ++p) {
+      if (p) log += ' ';
+      log += std::to_string(crossing_tick(*b, p));
+    }
     std::fprintf(out, "rider slot=%d number=%s %s laps=%d gates=%d finished=%d crossings=%s\n", slot, b->number,
                  race.slot_control[slot] == CONTROL_EXTERNAL ? "remote" : "local", completed_laps(*b), b->gates_passed,
                  b->finished ? 1 : 0, log.c_str());

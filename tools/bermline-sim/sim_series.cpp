@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "autopilot/autopilot.h"
 #include "autopilot/coach.h"
@@ -31,7 +32,9 @@ int find_series(const std::string& name) {
   Series series;
   if (!read_series_file(name, &series)) return -1;
   const size_t slash = name.find_last_of('/');
-  series.standings_path = "@" + name.substr(slash == std::string::npos ? 0 : slash + 1) + "_standings";
+  std::string standings(1, '@');
+  standings.append(name, slash == std::string::npos ? 0 : slash + 1);
+  series.standings_path = std::move(standings) + "_standings";
   read_series_standings(&series);
   series_list.push_back(std::move(series));
   return static_cast<int>(series_list.size()) - 1;
@@ -42,8 +45,15 @@ std::string lineup_text(const std::array<int32_t, RACE_SLOTS>& lineup) {
   std::string text = "gates";
   for (int gate = 0; gate < RACE_SLOTS; ++gate) {
     if (lineup[gate] == SLOT_EMPTY) continue;
-    text += " " + std::to_string(gate + 1) + ":";
-    text += lineup[gate] == SLOT_HUMAN ? "you" : "#" + std::to_string(lineup[gate] - SLOT_ROBOT_NUMBER_BASE);
+    text += ' ';
+    text += std::to_string(gate + 1);
+    text += ':';
+    if (lineup[gate] == SLOT_HUMAN) {
+      text += "you";
+    } else {
+      text += '#';
+      text += std::to_string(lineup[gate] - SLOT_ROBOT_NUMBER_BASE);
+    }
   }
   return text + "\n";
 }

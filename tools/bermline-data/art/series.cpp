@@ -38,7 +38,8 @@ struct SeriesPlan {
 // closes it (the riders' moto scores decide the round order, which earns
 // championship points at twice the moto scale).
 std::string series_text(const SeriesPlan& plan, const std::vector<TrackEntry>& tracks) {
-  std::string out = "\"" + quotable(plan.title) + "\"\n" + std::to_string(plan.riders.size()) + " " + plan.skill + "\n";
+  std::string out = "\"";
+  out += quotable(plan.title) + "\"\n" + std::to_string(plan.riders.size()) + " " + plan.skill + "\n";
   for (size_t i = 0; i < plan.riders.size(); ++i)
     out += std::to_string(plan.riders[i]) + (i % 10 == 9 || i + 1 == plan.riders.size() ? "\n" : " ");
   out += std::to_string(tracks.size() * 2) + "\n";

@@ -24,8 +24,10 @@ std::string write_jm(const Model& model) {
       out += number_text(v.position.x, 4) + " " + number_text(v.position.y, 4) + " " + number_text(v.position.z, 4) +
              " " + number_text(v.normal.x, 4) + " " + number_text(v.normal.y, 4) + " " + number_text(v.normal.z, 4) +
              " " + number_text(v.u, 5) + " " + number_text(1 - v.v, 5);
-      for (int b = 0; b < model.bone_count; ++b)
-        out += " " + number_text(mesh.weights.empty() ? 0 : mesh.weights[i * model.bone_count + b], 4);
+      for (int b = 0; b < model.bone_count; ++b) {
+        out += ' ';
+        out += number_text(mesh.weights.empty() ? 0 : mesh.weights[i * model.bone_count + b], 4);
+      }
       out += "\n";
     }
     for (auto t : mesh.triangles)
