@@ -110,7 +110,9 @@ ArtFiles art_files(const std::vector<TrackEntry>& tracks) {
   add_png(files, "roost.png", 4, roost_picture);
   files.push_back({"title.ppm", [] { return kit::to_ppm(title_picture()); }});
 
-  for (const auto& [name, bytes] : series_files(tracks)) files.push_back({name, [bytes] { return bytes; }});
+  // (A structured binding is copied into the lambda by name: clang 14
+  // cannot capture the binding itself.)
+  for (const auto& [name, bytes] : series_files(tracks)) files.push_back({name, [text = bytes] { return text; }});
   return files;
 }
 
