@@ -6,17 +6,19 @@
 # the server's CPU time, and whether every client saw every rider, held
 # the same lap crossings and printed the server's result.
 #
-#   [FINISH_WAIT=S] [GATE_DROP=S] [MAX_MINUTES=M] [ROBOTS=0] [STAGGER=S] bench/net_race.sh GAME_DIR DATA_DIR CLIENTS [LAG_MS] [LOSS_PERCENT] [TRACK] [LAPS]
+#   [FINISH_WAIT=S] [GATE_DROP=S] [MAX_MINUTES=M] [ROBOTS=0] [STAGGER=S] [SERVER_ARGS='...'] bench/net_race.sh GAME_DIR DATA_DIR CLIENTS [LAG_MS] [LOSS_PERCENT] [TRACK] [LAPS]
 #
 # GAME_DIR holds bermline-server and bermline-sim (a release build's game
 # folder), DATA_DIR the game data (with trained racing lines for robots).
-# Everything talks over 127.0.0.1 and every program is bounded in time.
+# SERVER_ARGS adds options to the server (--record-traffic FILE keeps the
+# race's datagrams). Everything talks over 127.0.0.1 and every program is
+# bounded in time.
 set -eu
 game=$1 data=$2 clients=$3 lag=${4:-0} loss=${5:-0} track=${6:-dunecreek} laps=${7:-1}
 out=$(mktemp -d /tmp/bl-net-race.XXXXXX)
 port=$((20000 + $$ % 20000))
 timeout 600 "$game/bermline-server" --data "$data" --home "$out/server/" --port $port --tracks "$track" \
-  --laps "$laps" --races 1 --gate-drop "${GATE_DROP:-3}" --finish-wait "${FINISH_WAIT:-90}" --max-minutes "${MAX_MINUTES:-6}" > "$out/server.out" 2>&1 &
+  --laps "$laps" --races 1 --gate-drop "${GATE_DROP:-3}" --finish-wait "${FINISH_WAIT:-90}" --max-minutes "${MAX_MINUTES:-6}" ${SERVER_ARGS:-} > "$out/server.out" 2>&1 &
 server=$!
 sleep 0.5
 k=0

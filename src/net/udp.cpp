@@ -87,6 +87,22 @@ bool same_address(const ServerAddress& a, const ServerAddress& b) {
   return false;
 }
 
+const char* address_text(const ServerAddress& a, char* text, size_t size) {
+  char host[INET6_ADDRSTRLEN] = "?";
+  if (a.length > 0 && a.address.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(a.address);
+    inet_ntop(AF_INET, &v4.sin_addr, host, sizeof host);
+    std::snprintf(text, size, "%s:%d", host, ntohs(v4.sin_port));
+  } else if (a.length > 0 && a.address.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(a.address);
+    inet_ntop(AF_INET6, &v6.sin6_addr, host, sizeof host);
+    std::snprintf(text, size, "[%s]:%d", host, ntohs(v6.sin6_port));
+  } else {
+    std::snprintf(text, size, "?");
+  }
+  return text;
+}
+
 bool split_server_name(const char* name, int default_port, char* host, size_t host_size, int* port) {
   *port = default_port;
   if (!name) return false;

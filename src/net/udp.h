@@ -19,6 +19,9 @@ struct ServerAddress {
 
 // Two records name the same peer (family, address and port).
 bool same_address(const ServerAddress& a, const ServerAddress& b);
+// The peer as net_resolve reads it back: "1.2.3.4:5" or "[::1]:5" ("?" for
+// a record naming nobody).
+const char* address_text(const ServerAddress& a, char* text, size_t size);
 
 // The text naming the last failed operation, or null. Every operation
 // clears it first.

@@ -26,6 +26,7 @@
 #include "race/race_session.h"
 #include "race/results_file.h"
 #include "race/standings.h"
+#include "server/traffic_record.h"
 #include "track/track.h"
 #include "track/track_list.h"
 #include "track/track_load.h"
@@ -57,26 +58,13 @@ __attribute__((format(printf, 1, 2))) void say(const char* format, ...) {
   std::fflush(server.out);
 }
 
-const char* address_text(const ServerAddress& a, char* text, size_t size) {
-  char host[64] = "?";
-  int port = 0;
-  if (a.address.ss_family == AF_INET) {
-    const auto& v4 = reinterpret_cast<const sockaddr_in&>(a.address);
-    inet_ntop(AF_INET, &v4.sin_addr, host, sizeof host);
-    port = ntohs(v4.sin_port);
-  } else if (a.address.ss_family == AF_INET6) {
-    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(a.address);
-    inet_ntop(AF_INET6, &v6.sin6_addr, host, sizeof host);
-    port = ntohs(v6.sin6_port);
-  }
-  std::snprintf(text, size, "%s:%d", host, port);
-  return text;
-}
-
 void send_to(const ServerAddress& to, const uint8_t* bytes, int length, ServerClient* c = nullptr) {
   if (server.socket < 0 || length <= 0) return;
-  const int sent = net_send(server.socket, bytes, static_cast<size_t>(length), to);
+  int sent = length;
+  if (server.sink) server.sink(to, bytes, length);
+  else sent = net_send(server.socket, bytes, static_cast<size_t>(length), to);
   if (sent < 0) return;
+  record_datagram('o', to, bytes, length);
   server.traffic.bytes_out += static_cast<uint64_t>(sent);
   ++server.traffic.datagrams_out;
   if (c) c->bytes_down += static_cast<uint64_t>(sent);
@@ -229,7 +217,7 @@ void drop_client(ServerClient& c, const char* why) {
   if (c.phase == PHASE_FREE) return;
   say("rider %d (%s) dropped: %s\n", slot_of(c), c.name.c_str(), why);
   send_small(c, PACKET_DISCONNECTED, 0, false);
-  log_client_traffic(c, server_now());
+  log_client_traffic(c, server.now);
   free_client(c);
 }
 
@@ -278,7 +266,7 @@ void announce_session(bool load) {
   }
   say("race %d announced: session %d, track %s, %d laps, %.1f minutes\n", s.race_number, s.id, name.c_str(), s.laps,
       server.config.minutes);
-  const double now = server_now();
+  const double now = server.now;
   for (ServerClient& c : server.clients) {
     if (c.phase == PHASE_FREE) continue;
     c.gate = 40;
@@ -690,9 +678,13 @@ void handle_restart_request(ServerClient& c) {
 
 }  // namespace
 
-double server_now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+namespace {
+double steady_now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+double (*clock_source)() = steady_now;
+}  // namespace
+
+double server_now() { return clock_source(); }
+void set_server_clock(double (*now)()) { clock_source = now ? now : steady_now; }
 
 int server_rider_count() {
   int n = 0;
@@ -704,6 +696,7 @@ int server_rider_count() {
 void request_server_stop() { stop_requested = true; }
 
 void server_handle_datagram(const ServerAddress& from, const uint8_t* bytes, int length, double now) {
+  server.now = now;
   if (length < 1) return;
   PacketReader r(bytes, length);
   const uint8_t type = r.byte();
@@ -777,6 +770,7 @@ void server_handle_datagram(const ServerAddress& from, const uint8_t* bytes, int
 }
 
 void server_advance(double now) {
+  server.now = now;
   ServerSession& s = server.session;
   if (s.clock_running) {
     // Tick 1 is at the clock's origin; never more than a second of ticks at once.
@@ -814,6 +808,7 @@ void server_receive(double now) {
     if (length < 0) break;
     server.traffic.bytes_in += static_cast<uint64_t>(length);
     ++server.traffic.datagrams_in;
+    record_datagram('i', from, buffer, length);
     server_handle_datagram(from, buffer, length, now);
   }
 }
@@ -868,18 +863,28 @@ bool server_start(const ServerConfig& config, std::FILE* out, std::FILE* err) {
   }
   start_race_core();
   server_start_bare(config, config.tracks.front().c_str());
-  server.random ^= static_cast<uint32_t>(std::time(nullptr)) * 2654435761u;
+  server.random = config.seed;
+  if (server.random == 0) server.random = 0x9E3779B9u ^ static_cast<uint32_t>(std::time(nullptr)) * 2654435761u;
   if (server.random == 0) server.random = 1;
+  server.now = server_now();
+  if (!config.record_path.empty() && !record_traffic_to(config.record_path.c_str(), config, server.random, server.now)) {
+    std::fprintf(err, "bermline-server: can't write '%s'\n", config.record_path.c_str());
+    net_close(server.socket);
+    server.socket = -1;
+    stop_race_core();
+    return false;
+  }
   server.session.race_number = 0;
   server.session.id = static_cast<int32_t>(next_random() & 0xFFFF);
   announce_session(true);
-  server.started = server_now();
+  server.started = server.now;
   say("bermline-server listening on port %d (%d riders at most)\n", net_local_port(server.socket), config.max_riders);
   return true;
 }
 
 void server_shut_down() {
-  const double now = server_now();
+  const double now = server.now = server_now();
+  record_shut_down(now);
   for (ServerClient& c : server.clients) {
     if (c.phase == PHASE_FREE) continue;
     // Said three times: one lost datagram must not leave a client waiting.
@@ -897,6 +902,7 @@ void server_shut_down() {
       static_cast<unsigned long long>(server.traffic.bytes_out), static_cast<unsigned long long>(server.traffic.ignored));
   net_close(server.socket);
   server.socket = -1;
+  stop_recording();
   stop_race_core();
 }
 
@@ -915,6 +921,7 @@ int run_server(const ServerConfig& config, std::FILE* out, std::FILE* err) {
     pollfd p{server.socket, POLLIN, 0};
     poll(&p, 1, std::min(wait_ms, 100));
     const double after = server_now();
+    record_pass(after);
     server_receive(after);
     server_advance(after);
   }

@@ -30,6 +30,8 @@ struct ServerConfig {
   double max_race_minutes = 30;     // a race that never ends is ended
   double silence_seconds = 10;      // a client silent this long is dropped
   std::string data_dir, home_dir;
+  std::string record_path;  // a recording of every datagram in and out ("" = none)
+  uint32_t seed = 0;        // the random numbers' start (0: from the time of day)
 };
 
 // Reads "key value" lines (the options without their dashes: "port 19800",
@@ -111,6 +113,11 @@ struct GameServer {
   std::FILE* out = nullptr;
   uint32_t random = 0x9E3779B9u;
   double started = 0;
+  // The time of the datagram or the pass being handled: everything the
+  // server decides reads it, so a recorded race runs again the same.
+  double now = 0;
+  // Takes the datagrams the server sends instead of the socket (a replay).
+  void (*sink)(const ServerAddress& to, const uint8_t* bytes, int length) = nullptr;
 };
 
 extern GameServer server;
@@ -135,4 +142,7 @@ int run_server(const ServerConfig& config, std::FILE* out, std::FILE* err);
 void request_server_stop();
 
 int server_rider_count();
+// The seconds clock the server runs on (a monotonic clock unless a replay
+// installs its own).
 double server_now();
+void set_server_clock(double (*now)());

@@ -46,6 +46,7 @@ bool set_server_option(const std::string& name, const std::string& value, Server
   else if (name == "max-minutes") ok = read_double(value, 0.1, 600, &c->max_race_minutes);
   else if (name == "data") c->data_dir = value;
   else if (name == "home") c->home_dir = value;
+  else if (name == "record-traffic") c->record_path = value;
   else if (name == "tracks") {
     c->tracks = split_list(value);
     ok = !c->tracks.empty();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "server/server.h"
+#include "server/traffic_record.h"
 
 namespace {
 
@@ -22,7 +23,9 @@ constexpr const char* USAGE =
     "  --finish-wait S    seconds after the first finisher before the next race (default 60)\n"
     "  --max-minutes M    a race is ended after M minutes (default 30)\n"
     "  --config FILE      options from a file, one 'name value' a line\n"
-    "  --data DIR, --home DIR   game data and home folders\n";
+    "  --data DIR, --home DIR   game data and home folders\n"
+    "  --record-traffic FILE    record every datagram in and out with its time\n"
+    "  --replay FILE      run a recorded race again offline and compare what is sent\n";
 
 void on_signal(int) { request_server_stop(); }
 
@@ -40,6 +43,7 @@ bool read_text_file(const char* path, std::string* text) {
 
 int main(int argc, char** argv) {
   ServerConfig config;
+  std::string replay;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -62,7 +66,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::string error;
-    if (name == "config") {
+    if (name == "replay") {
+      replay = value;
+    } else if (name == "config") {
       std::string text;
       if (!read_text_file(value.c_str(), &text)) {
         std::fprintf(stderr, "bermline-server: can't read '%s'\n", value.c_str());
@@ -77,6 +83,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (!replay.empty()) return replay_traffic(replay.c_str(), config, stdout, stderr);
   struct sigaction action{};
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
