@@ -30,10 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (length > size - at) length = size - at;
     net_handle_datagram(data + at, static_cast<int>(length));
     at += length;
-    if (net.reliable_queue.size() > RELIABLE_QUEUE_MAX || net.fake_count > FAKE_QUEUE_LENGTH) std::abort();
+    if (net.reliable.size() > RELIABLE_QUEUE_MAX || net.fake_count > FAKE_QUEUE_LENGTH) std::abort();
     if (net.my_slot != NO_SLOT && (net.my_slot < 0 || net.my_slot > NO_SLOT)) std::abort();
     if (net.my_gate < 0 || net.my_gate > NO_SLOT || net.last_rider_ack < 0 || net.last_rider_ack > NO_SLOT) std::abort();
-    for (const ServerRider& r : net.server_riders)
+    for (const RiderDescription& r : net.server_riders)
       if (r.number.size() > 3 || r.name.size() > 63) std::abort();
   }
   return 0;

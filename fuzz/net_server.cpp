@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     server_handle_datagram(senders[who & 3], data + at, static_cast<int>(length), now);
     at += length;
     for (const ServerClient& c : server.clients)
-      if (c.out_count > SERVER_OUT_QUEUE || c.description.size() > MAX_DESCRIPTION || c.name.size() > 63) std::abort();
+      if (c.reliable.size() > SERVER_OUT_QUEUE || c.description.size() > MAX_DESCRIPTION || c.rider.name.size() > 63) std::abort();
     if (server_rider_count() > config.max_riders) std::abort();
   }
   return 0;

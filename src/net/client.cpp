@@ -10,8 +10,9 @@
 #include "core/run_settings.h"
 #include "core/settings.h"
 #include "core/units.h"
-#include "core/ripemd160.h"
 #include "physics/bike.h"
+#include "protocol/messages.h"
+#include "protocol/password_proof.h"
 #include "race/lap_timing.h"
 #include "race/race_network.h"
 #include "race/race_session.h"
@@ -36,14 +37,6 @@ double (*clock_source)() = steady_seconds;
 std::string rider_description = "";
 bool description_set = false;
 
-// Crossing positions a remote rider may be given: the race's laps and the
-// room a timed race keeps, never more.
-int crossing_positions_max() {
-  const TrackTiming& t = track().timing;
-  const int laps = std::max(race.race_laps, 0) + 41;
-  return std::max(t.first_lap_count + t.normal_lap_count * laps, 0);
-}
-
 void send_bytes(const uint8_t* bytes, int length) {
   if (net.server_socket < 0) return;
   const int sent = net_send(net.server_socket, bytes, static_cast<size_t>(length), net.server);
@@ -55,51 +48,32 @@ void send_bytes(const uint8_t* bytes, int length) {
   ++net.traffic.datagrams_sent;
 }
 
-void send_packet(const PacketWriter& p) {
-  if (!p.overflow) send_bytes(p.bytes, p.size);
+template <typename Message>
+void send_message(const Message& m) {
+  const Datagram d = encode(m);
+  if (d.size > 0) send_bytes(d.bytes, d.size);
 }
 
-// The start of every packet after the connect: type, slot and key.
-PacketWriter header(uint8_t type) {
-  PacketWriter p(type);
-  p.i32(net.my_slot).i32(static_cast<int32_t>(net.connection_key));
-  return p;
-}
+// Slot and key: every packet after the connect starts with them.
+ClientHeader header(uint8_t type) { return {type, net.my_slot, net.connection_key}; }
 
-// The first four digest bytes over the password and the key, reversed.
-int32_t password_proof() {
-  if (net.password.empty()) return 0;
-  Ripemd160 digest;
-  digest.update(net.password.data(), net.password.size());
-  uint8_t key[4];
-  put_u32(key, net.connection_key);
-  digest.update(key, 4);
-  const Ripemd160::Digest d = digest.finish();
-  const uint8_t reversed[4] = {d[3], d[2], d[1], d[0]};
-  return static_cast<int32_t>(get_u32(reversed));
+const std::string& own_description() {
+  return description_set ? rider_description : (rider_description = settings_rider_description());
 }
 
 void send_connect() {
-  PacketWriter p(PACKET_CONNECT);
-  p.byte(net.password.empty() ? 0 : 1).byte(0).byte(0).byte(0).i32(0).i32(CLIENT_PROTOCOL);
-  send_packet(p);
+  ConnectRequest m;
+  m.password_set = !net.password.empty();
+  send_message(m);
 }
 
 void send_client_info() {
-  PacketWriter p = header(PACKET_CLIENT_INFO);
-  p.i32(password_proof());
-  const uint8_t zeros[28] = {};
-  p.raw(zeros, sizeof zeros);
-  const std::string& text = description_set ? rider_description : (rider_description = settings_rider_description());
-  p.raw(text.data(), std::min<size_t>(text.size(), MAX_DESCRIPTION));
-  send_packet(p);
+  send_message(ClientInfo{header(PACKET_CLIENT_INFO), password_proof(net.password, net.connection_key), own_description()});
 }
 
 void send_session_packet(uint8_t type) {
-  PacketWriter p = header(type);
-  p.i32(net.session_id);
-  if (type == PACKET_RIDER_ACK) p.i32(net.last_rider_ack);
-  send_packet(p);
+  if (type == PACKET_RIDER_ACK) send_message(RiderAck{header(type), net.session_id, net.last_rider_ack});
+  else send_message(SessionAck{header(type), net.session_id});
 }
 
 // Sends the packet of the connection state (outside racing).
@@ -133,18 +107,7 @@ void send_state_packet() {
 }
 
 void queue_reliable(uint8_t kind, const void* payload, int length) {
-  if (net.reliable_queue.size() >= RELIABLE_QUEUE_MAX) {
-    post_message("Too many messages waiting for the server");
-    return;
-  }
-  ReliableMessage m;
-  m.sequence = net.next_reliable_seq++;
-  PacketWriter p = header(PACKET_RELIABLE);
-  p.i32(m.sequence).byte(kind).raw(payload, static_cast<size_t>(std::clamp(length, 0, RELIABLE_MAX - CLIENT_RELIABLE_HEADER)));
-  std::memcpy(m.bytes, p.bytes, static_cast<size_t>(p.size));
-  m.length = p.size;
-  m.next_send = 0;  // goes out with the next update
-  net.reliable_queue.push_back(m);
+  if (!net.reliable.push(kind, payload, length)) post_message("Too many messages waiting for the server");
 }
 
 Bike* local_bike() { return net.my_slot < NO_SLOT ? race.slot_bike[net.my_slot] : nullptr; }
@@ -163,7 +126,7 @@ int32_t newest_tick(int slot) {
 
 void clear_race_values() {
   for (int k = 0; k < RACE_SLOTS; ++k) {
-    net.server_riders[k] = ServerRider();
+    net.server_riders[k] = RiderDescription();
     net.server_lineup[k] = SLOT_EMPTY;
     net.last_state_tick[k] = 0;
     net.ping_ticks[k] = 0;
@@ -184,80 +147,65 @@ bool track_known(const std::string& name) {
   return std::find(track_list.dirs.begin(), track_list.dirs.end(), name) != track_list.dirs.end();
 }
 
-// Reads a text that runs to the end of the packet (or a NUL), at most `limit` bytes.
-std::string packet_text(PacketReader& r, int limit) {
-  const int length = std::min(r.left(), limit);
-  const uint8_t* at = r.take(length);
-  if (!at) return {};
-  int n = 0;
-  while (n < length && at[n] != 0) ++n;
-  return std::string(reinterpret_cast<const char*>(at), static_cast<size_t>(n));
+// A description as the client reads it: at most MAX_DESCRIPTION bytes.
+void apply_description(int slot, std::string_view text) {
+  const std::string_view cut = text.substr(0, std::min(text.size(), static_cast<size_t>(MAX_DESCRIPTION)));
+  apply_rider_description(slot, cut.data(), static_cast<int>(cut.size()));
 }
 
-void handle_accept(PacketReader& r) {
-  const int32_t slot = r.i32();
-  const uint32_t key = static_cast<uint32_t>(r.i32());
-  const int32_t protocol = r.i32();
-  if (r.short_read || net.net_state != NET_CONTACTING) return;
-  if (protocol != SERVER_PROTOCOL) {
+void handle_accept(const Accept& m) {
+  if (net.net_state != NET_CONTACTING) return;
+  if (m.protocol != SERVER_PROTOCOL) {
     post_message("Server version does not match client version");
     return;
   }
-  if (slot < 0 || slot >= RACE_SLOTS) return;
-  net.my_slot = slot;
-  net.connection_key = key;
+  if (m.slot < 0 || m.slot >= RACE_SLOTS) return;
+  net.my_slot = m.slot;
+  net.connection_key = m.key;
   net.net_state = NET_ACCEPTED;
 }
 
-void handle_race(PacketReader& r) {
-  const int32_t id = r.i32();
+void handle_race(const RaceAnnouncement& m) {
   RaceInfo info;
-  info.length_ticks = r.i32();
-  info.laps = r.i32();
-  info.gate_drop_tick = r.i32();
-  const uint8_t* digest = r.take(20);
-  if (r.short_read || !digest) return;
-  std::memcpy(info.digest.data(), digest, 20);
-  info.track = packet_text(r, MAX_DATAGRAM);
+  info.length_ticks = m.length_ticks;
+  info.laps = m.laps;
+  info.gate_drop_tick = m.gate_drop_tick;
+  std::memcpy(info.digest.data(), m.digest, 20);
+  info.track = text_field(m.track, MAX_DATAGRAM);
   if (net.my_slot == NO_SLOT || (net.net_state != NET_ACCEPTED && net.net_state != NET_NEW_RACE)) return;
-  if (net.session_known && id != net.session_id) return;
+  if (net.session_known && m.session != net.session_id) return;
   if (!track_known(info.track)) {
     post_message("Can't find track '%.150s'", info.track.c_str());
     return;
   }
-  net.session_id = id;
+  net.session_id = m.session;
   net.session_known = true;
   net.race_info = info;
   net.net_state = NET_TRACK_FOUND;
   clear_race_values();
 }
 
-void handle_rider(PacketReader& r) {
-  const int32_t id = r.i32();
-  const int32_t w = r.i32() & 0x3FFFFFFF;
-  if (r.short_read || !session_matches(id)) return;
+void handle_rider(const RiderInfo& m) {
+  const int32_t w = m.slot & 0x3FFFFFFF;
+  if (!session_matches(m.session)) return;
   if (net.net_state != NET_TRACK_FOUND && net.net_state != NET_RIDERS) return;
   if (w >= RACE_SLOTS) return;
   if (net.last_rider_ack != NO_SLOT && net.last_rider_ack >= w) return;
-  const int length = std::min(r.left(), MAX_DESCRIPTION);
-  apply_rider_description(w, reinterpret_cast<const char*>(r.take(length)), length);
+  apply_description(w, m.description);
   net.server_lineup[w] = SLOT_REMOTE;
   net.last_rider_ack = w;
   net.net_state = NET_RIDERS;
 }
 
-RiderIdentity identity_of(const ServerRider& s) {
+RiderIdentity identity_of(const RiderDescription& s) {
   return {s.bike, s.body_texture, s.head_texture, s.bike_texture, s.wheel_texture, s.number};
 }
 
-void handle_start(PacketReader& r) {
-  const int32_t id = r.i32();
-  const int32_t gate = r.i32();
-  if (r.short_read || !session_matches(id)) return;
+void handle_start(const StartRace& m) {
+  if (!session_matches(m.session)) return;
   if (net.net_state != NET_TRACK_FOUND && net.net_state != NET_RIDERS) return;
-  net.my_gate = gate >= 0 && gate < NO_SLOT ? gate : NO_SLOT;
-  const int length = std::min(r.left(), MAX_DESCRIPTION);
-  apply_rider_description(net.my_slot, reinterpret_cast<const char*>(r.take(length)), length);
+  net.my_gate = m.gate >= 0 && m.gate < NO_SLOT ? m.gate : NO_SLOT;
+  apply_description(net.my_slot, m.description);
   net.server_lineup[net.my_slot] = SLOT_HUMAN;
   net.last_sent_gates = 0;
 
@@ -306,12 +254,9 @@ void handle_clock_values(int32_t tick, int32_t echo) {
 
 bool in_race_state() { return net.net_state == NET_STARTED || net.net_state == NET_RACING; }
 
-void handle_clock(PacketReader& r) {
-  const int32_t id = r.i32();
-  const int32_t tick = r.i32();
-  const int32_t echo = r.i32();
-  if (r.short_read || !session_matches(id) || !in_race_state()) return;
-  handle_clock_values(tick, echo);
+void handle_clock(const ClockTick& m) {
+  if (!session_matches(m.session) || !in_race_state()) return;
+  handle_clock_values(m.server_tick, m.echo);
 }
 
 // Puts the bodies back where the newest state left them, so the next state
@@ -332,23 +277,20 @@ void remember_applied(int slot, const Bike& b) {
   net.position_applied[slot] = true;
 }
 
-void handle_states(PacketReader& r) {
-  const int32_t id = r.i32();
-  const int32_t tick = r.i32();
-  const int32_t echo = r.i32();
-  const int32_t count = r.i32();
-  if (r.short_read || !session_matches(id) || !in_race_state()) return;
-  if (count < 0 || count > r.left() / STATE_RECORD_BYTES) {
+void handle_states(const StateRelay& m) {
+  if (!session_matches(m.session) || !in_race_state()) return;
+  if (m.count < 0 || m.count > m.records_held) {
     post_message("State packet too small");
     return;
   }
-  handle_clock_values(tick, echo);
-  for (int k = 0; k < count; ++k) {
-    const uint32_t value = static_cast<uint32_t>(r.i32());
-    const int32_t rider_tick = r.i32();
-    const uint8_t* frame = r.take(DEMO_FRAME_BYTES);
+  handle_clock_values(m.server_tick, m.echo);
+  for (int k = 0; k < m.count; ++k) {
+    const StateRecord record = state_record(m, k);
+    const uint32_t value = record.value;
+    const int32_t rider_tick = record.tick;
+    const uint8_t* frame = record.frame;
     const int slot = static_cast<int>(value & 63);
-    if (!frame || slot >= RACE_SLOTS) continue;
+    if (slot >= RACE_SLOTS) continue;
     Bike* b = race.slot_bike[slot];
     if (!b || race.slot_control[slot] != CONTROL_EXTERNAL || rider_tick <= net.last_state_tick[slot]) continue;
     net.rider_value[slot] = static_cast<int32_t>(value >> 6);
@@ -363,51 +305,32 @@ void handle_states(PacketReader& r) {
   }
 }
 
-void handle_laps(PacketReader& r) {
-  const int32_t id = r.i32();
-  const int32_t count = r.i32();
-  if (r.short_read || !session_matches(id)) return;
-  if (count < 0 || count > r.left() / LAP_RECORD_BYTES) return;
-  const int most = crossing_positions_max();
+void handle_laps(Payload payload) {
+  LapRelay m;
+  if (!decode(payload, &m) || !session_matches(m.session)) return;
+  if (m.count < 0 || m.count > m.records_held) return;
+  const int most = crossing_positions_max(race.race_laps);
   bool changed = false;
-  for (int k = 0; k < count; ++k) {
-    const int32_t slot = r.i32();
-    const int32_t position = r.i32();
-    const int32_t tick = r.i32();
-    if (slot < 0 || slot >= RACE_SLOTS || slot == net.my_slot || position < 0 || position >= most) continue;
-    Bike* b = race.slot_bike[slot];
+  for (int k = 0; k < m.count; ++k) {
+    const LapRecord c = lap_record(m, k);
+    if (c.slot < 0 || c.slot >= RACE_SLOTS || c.slot == net.my_slot || c.position < 0 || c.position >= most) continue;
+    Bike* b = race.slot_bike[c.slot];
     if (!b) continue;
-    std::vector<int32_t>& log = b->crossing_ticks;
-    if (static_cast<int>(log.size()) <= position) log.resize(static_cast<size_t>(position) + 1, -1);
-    log[static_cast<size_t>(position)] = tick;
-    b->gates_passed = position + 1;
+    store_crossing(*b, c.position, c.tick);
     changed = true;
   }
   if (changed) update_standings();
 }
 
-void handle_reliable(PacketReader& r) {
-  const int32_t sequence = r.i32();
-  const uint8_t kind = r.byte();
-  if (r.short_read) return;
-  PacketWriter ack = header(PACKET_ACK);
-  ack.i32(sequence);
-  send_packet(ack);
-  if (sequence != net.expected_reliable_seq) return;
-  ++net.expected_reliable_seq;
-  if (kind == MESSAGE_CHAT) {
-    const std::string text = packet_text(r, MAX_CHAT);
+void handle_reliable(const ServerReliable& m) {
+  send_message(ClientAck{header(PACKET_ACK), m.sequence});
+  if (!net.reliable.accept(m.sequence)) return;
+  if (m.kind == MESSAGE_CHAT) {
+    const std::string text(text_field({reinterpret_cast<const char*>(m.payload.data()), m.payload.size()}, MAX_CHAT));
     post_message("%s", text.c_str());
-  } else if (kind == MESSAGE_LAPS) {
-    handle_laps(r);
+  } else if (m.kind == MESSAGE_LAPS) {
+    handle_laps(m.payload);
   }
-}
-
-void handle_ack(PacketReader& r) {
-  const int32_t sequence = r.i32();
-  if (r.short_read || net.reliable_queue.empty() || net.reliable_queue.front().sequence != sequence) return;
-  net.reliable_queue.erase(net.reliable_queue.begin());
-  if (!net.reliable_queue.empty()) net.reliable_queue.front().next_send = 0;
 }
 
 // Connection values back to "not connected" (the server name stays).
@@ -421,9 +344,7 @@ void reset_connection() {
   net.session_id = 0;
   net.session_known = false;
   clear_race_values();
-  net.reliable_queue.clear();
-  net.reliable_queue.shrink_to_fit();
-  net.next_reliable_seq = net.expected_reliable_seq = 0;
+  net.reliable.release();
   net.last_sent_gates = 0;
   net.restart_requests = 0;
   net.fake_count = 0;
@@ -442,6 +363,7 @@ bool open_connection() {
     return false;
   }
   net.net_state = NET_CONTACTING;
+  net.reliable.set_up(RELIABLE_QUEUE_MAX, RELIABLE_MAX - CLIENT_RELIABLE_HEADER);
   net.last_send_time = net_now();
   send_connect();
   post_message("Contacting server");
@@ -498,87 +420,67 @@ void set_rider_description(const std::string& text) {
 
 std::string settings_rider_description() {
   const RiderIdentity p = player_identity(settings);
-  return p.bike + "|" + p.body_texture + "|" + p.bike_texture + "|" + p.wheel_texture + "|" + p.head_texture + "\n" +
-         p.number + "\n" + settings.name.text;
+  return format_rider_description({p.bike, p.body_texture, p.bike_texture, p.wheel_texture, p.head_texture, p.number, settings.name.text});
 }
 
 void apply_rider_description(int slot, const char* text, int length) {
   if (slot < 0 || slot >= RACE_SLOTS) return;
-  ServerRider rider;
-  std::string* fields[] = {&rider.bike, &rider.body_texture, &rider.bike_texture, &rider.wheel_texture, &rider.head_texture,
-                           &rider.number, &rider.name};
-  // Five fields split by '|' on the first line, then the number and the name.
-  int field = 0;
-  for (int i = 0; text && i < length && field < 7; ++i) {
-    const char c = text[i];
-    if (c == 0) break;
-    const bool splits = field < 4 ? c == '|' : field < 6 ? c == '\n' : false;
-    if (splits) {
-      ++field;
-      continue;
-    }
-    if (c == '\r' || (field < 5 && c == '\n')) continue;
-    if (fields[field]->size() < 63) fields[field]->push_back(c);
-  }
-  if (rider.number.size() > 3) rider.number.resize(3);
-  net.server_riders[slot] = rider;
+  parse_rider_description(text ? std::string_view(text, static_cast<size_t>(std::max(length, 0))) : std::string_view(),
+                          &net.server_riders[slot]);
 }
 
 void net_handle_datagram(const uint8_t* bytes, int length) {
-  if (length < 1) return;
-  PacketReader r(bytes, length);
-  const uint8_t type = r.byte();
-  switch (type) {
+  switch (datagram_type(bytes, length)) {
     case PACKET_FULL:
-      post_message("Server is full");
+      if (length >= 1) post_message("Server is full");
       break;
     case PACKET_ACCEPT:
-      handle_accept(r);
+      dispatch<Accept>(bytes, length, handle_accept);
       break;
     case PACKET_RACE:
-      handle_race(r);
+      dispatch<RaceAnnouncement>(bytes, length, handle_race);
       break;
     case PACKET_RIDER:
-      handle_rider(r);
+      dispatch<RiderInfo>(bytes, length, handle_rider);
       break;
     case PACKET_START:
-      handle_start(r);
+      dispatch<StartRace>(bytes, length, handle_start);
       break;
     case PACKET_CLOCK:
-      handle_clock(r);
+      dispatch<ClockTick>(bytes, length, handle_clock);
       break;
     case PACKET_STATES:
-      handle_states(r);
+      dispatch<StateRelay>(bytes, length, handle_states);
       break;
-    case PACKET_RESTART_COUNT: {
-      const int32_t count = r.i32();
-      if (!r.short_read && in_race_state()) net.restart_requests = count;
+    case PACKET_RESTART_COUNT:
+      dispatch<RestartCount>(bytes, length, [](const RestartCount& m) {
+        if (in_race_state()) net.restart_requests = m.count;
+      });
       break;
-    }
-    case PACKET_NEW_RACE: {
-      const int32_t id = r.i32();
-      if (!r.short_read && net.my_slot != NO_SLOT && id > net.session_id) {
-        net.session_id = id;
+    case PACKET_NEW_RACE:
+      dispatch<NewRace>(bytes, length, [](const NewRace& m) {
+        if (net.my_slot == NO_SLOT || m.session <= net.session_id) return;
+        net.session_id = m.session;
         net.session_known = true;
         net.net_state = NET_NEW_RACE;
-      }
+      });
       break;
-    }
     case PACKET_DISCONNECTED:
       post_message("Disconnected");
       reset_connection();
       net.server_name.clear();
       break;
-    case PACKET_TEXT: {
-      const std::string text = packet_text(r, MESSAGE_LINE_BYTES - 1);
-      post_message("%s", text.c_str());
+    case PACKET_TEXT:
+      dispatch<ServerText>(bytes, length, [](const ServerText& m) {
+        const std::string text(text_field(m.text, MESSAGE_LINE_BYTES - 1));
+        post_message("%s", text.c_str());
+      });
       break;
-    }
     case PACKET_SERVER_RELIABLE:
-      handle_reliable(r);
+      dispatch<ServerReliable>(bytes, length, handle_reliable);
       break;
     case PACKET_SERVER_ACK:
-      handle_ack(r);
+      dispatch<ServerAck>(bytes, length, [](const ServerAck& m) { net.reliable.acknowledge(m.sequence); });
       break;
     default:
       break;
@@ -627,11 +529,8 @@ void net_update() {
   if (net.server_socket < 0) return;
 
   const double now = net_now();
-  if (!net.reliable_queue.empty() && net.reliable_queue.front().next_send <= now) {
-    ReliableMessage& head = net.reliable_queue.front();
-    send_bytes(head.bytes, head.length);
-    head.next_send = now + RELIABLE_RESEND_INTERVAL;
-  }
+  if (const ReliableMessage* head = net.reliable.due(now))
+    send_message(ClientReliable{header(PACKET_RELIABLE), head->sequence, head->kind, {head->payload, static_cast<size_t>(head->length)}});
   if (net.net_state != NET_RACING) {
     if (now - net.last_send_time < RESEND_INTERVAL) return;
     net.last_send_time = now;
@@ -641,21 +540,17 @@ void net_update() {
   mine = local_bike();
   if (mine && net.my_gate < NO_SLOT && mine->gates_passed != net.last_sent_gates) {
     const int position = mine->gates_passed - 1;
-    uint8_t payload[12];
-    put_u32(payload, static_cast<uint32_t>(net.session_id));
-    put_u32(payload + 4, static_cast<uint32_t>(position));
-    put_u32(payload + 8, static_cast<uint32_t>(crossing_tick(*mine, position)));
+    uint8_t payload[LAP_CLAIM_BYTES];
+    encode(LapClaim{net.session_id, position, crossing_tick(*mine, position)}, payload, sizeof payload);
     queue_reliable(MESSAGE_LAPS, payload, sizeof payload);
     net.last_sent_gates = mine->gates_passed;
   }
   if (mine && net.my_gate < NO_SLOT && race_clock % 4 == 0) {
     const DemoFrame frame = encode_frame(*mine);
-    PacketWriter p = header(PACKET_STATE);
-    p.i32(net.session_id).i32(net.server_tick).i32(race_clock).raw(frame.bytes, DEMO_FRAME_BYTES);
-    send_packet(p);
+    send_message(StateReport{header(PACKET_STATE), net.session_id, net.server_tick, race_clock, frame.bytes});
   }
   if (net.rider_info_dirty) {
-    const std::string& text = description_set ? rider_description : (rider_description = settings_rider_description());
+    const std::string& text = own_description();
     queue_reliable(MESSAGE_RIDER, text.data(), static_cast<int>(text.size()));
     net.rider_info_dirty = false;
   }
@@ -671,8 +566,8 @@ void net_connect(const char* server_name, const char* password) {
 
 void net_disconnect() {
   if (net.server_socket >= 0) {
-    PacketWriter p = header(PACKET_DISCONNECT);
-    const int sent = net_send(net.server_socket, p.bytes, static_cast<size_t>(p.size), net.server);
+    const Datagram bye = encode(Goodbye{header(PACKET_DISCONNECT)});
+    const int sent = net_send(net.server_socket, bye.bytes, static_cast<size_t>(bye.size), net.server);
     if (sent >= 0) {
       net.traffic.bytes_sent += static_cast<uint64_t>(sent);
       post_message("Disconnecting");
@@ -690,9 +585,7 @@ void net_reset() {
 
 void net_request_restart() {
   if (net.server_socket < 0 || net.net_state != NET_RACING) return;
-  PacketWriter p = header(PACKET_RESTART_REQUEST);
-  p.i32(1);
-  send_packet(p);
+  send_message(RestartRequest{header(PACKET_RESTART_REQUEST)});
   post_message("Requesting restart");
 }
 

@@ -11,21 +11,21 @@
 #include <string>
 #include <vector>
 
-#include "net/packet.h"
 #include "net/udp.h"
+#include "protocol/datagram.h"
+#include "protocol/reliable_channel.h"
+#include "protocol/rider_description.h"
 #include "race/demo_frame.h"
 #include "race/race_setup.h"
 
 struct Bike;
 
-constexpr int NO_SLOT = 40;  // my_slot, my_gate and last_rider_ack: none
 constexpr int STATE_HISTORY_LENGTH = 128;
-constexpr double RESEND_INTERVAL = 1.0;         // handshake packets, seconds
-constexpr double RELIABLE_RESEND_INTERVAL = 0.5;  // the reliable queue's head
+constexpr double RESEND_INTERVAL = 1.0;  // handshake packets, seconds
 constexpr double CHAT_INTERVAL = 2.0;
 constexpr int FAKE_QUEUE_LENGTH = 1024;
 // Outgoing reliable messages waiting at most; chat is refused beyond it.
-constexpr size_t RELIABLE_QUEUE_MAX = 256;
+constexpr int RELIABLE_QUEUE_MAX = 256;
 
 enum NetState {
   NET_CONTACTING = 0,
@@ -46,23 +46,11 @@ struct RaceInfo {
   std::string track;
 };
 
-// What another rider rides and wears, from its description.
-struct ServerRider {
-  std::string bike, body_texture, bike_texture, wheel_texture, head_texture, number, name;
-};
-
 // A slot's received (or, for the local rider, sent) states.
 struct StateHistory {
   DemoFrame frames[STATE_HISTORY_LENGTH];
   int32_t ticks[STATE_HISTORY_LENGTH];
   int newest = 0;
-};
-
-struct ReliableMessage {
-  int32_t sequence = 0;
-  int length = 0;
-  double next_send = 0;
-  uint8_t bytes[RELIABLE_MAX];
 };
 
 struct FakeDatagram {
@@ -91,7 +79,7 @@ struct NetClient {
   bool session_known = false;
   RaceInfo race_info;
   int32_t server_lineup[RACE_SLOTS] = {};
-  ServerRider server_riders[RACE_SLOTS];
+  RiderDescription server_riders[RACE_SLOTS];
   int last_rider_ack = NO_SLOT;
   int32_t last_state_tick[RACE_SLOTS] = {};
   int32_t ping_ticks[RACE_SLOTS] = {};
@@ -99,9 +87,7 @@ struct NetClient {
   StateHistory state_history[RACE_SLOTS];
   int32_t server_tick = 0;
   int32_t server_clock = 0;
-  std::vector<ReliableMessage> reliable_queue;
-  int32_t next_reliable_seq = 0;
-  int32_t expected_reliable_seq = 0;
+  ReliableChannel reliable;  // chat, the rider's description, lap crossings
   int last_sent_gates = 0;
   bool rider_info_dirty = false;
   double last_send_time = 0;

@@ -73,15 +73,19 @@ void get_quaternion(const uint8_t* frame, int at, dQuaternion q) {
   dNormalize4(q);
 }
 
-FrameState decode(const Bike& b, const uint8_t* frame, int version) {
+Vec3 decode_position(const uint8_t* frame) {
   const Terrain& t = track().terrain;
+  return {get(frame, AT_POSITION, 3, 0, t.extent), get(frame, AT_POSITION + 3, 3, t.min_height, t.min_height + t.extent),
+          get(frame, AT_POSITION + 6, 3, 0, t.extent)};
+}
+
+FrameState decode(const BikeInfo& info, const uint8_t* frame, int version) {
   FrameState s;
-  s.position = {get(frame, AT_POSITION, 3, 0, t.extent), get(frame, AT_POSITION + 3, 3, t.min_height, t.min_height + t.extent),
-                get(frame, AT_POSITION + 6, 3, 0, t.extent)};
+  s.position = decode_position(frame);
   get_quaternion(frame, AT_ORIENTATION, s.orientation);
   s.steer = get(frame, AT_STEER, 1, -STEER_LIMIT, STEER_LIMIT);
-  s.swingarm = get(frame, AT_SWINGARM, 1, -b.info.swingarm_travel, 0);
-  s.fork = get(frame, AT_FORK, 1, -b.info.fork_travel, 0);
+  s.swingarm = get(frame, AT_SWINGARM, 1, -info.swingarm_travel, 0);
+  s.fork = get(frame, AT_FORK, 1, -info.fork_travel, 0);
   int tail = 0;
   if (version == 4) {
     s.rider_on_mount = true;
@@ -147,29 +151,49 @@ void about_axis(dQuaternion q, const Vec3& axis, double angle) { dQFromAxisAndAn
 
 Vec3 v3(const double* p) { return {p[0], p[1], p[2]}; }
 
-void place_bodies(Bike& b, const FrameState& s) {
-  const BikeInfo& i = b.info;
+FramePose frame_pose(const BikeInfo& i, const FrameState& s) {
   FramePose f;
   std::copy(s.orientation, s.orientation + 4, f.q);
   dQtoR(f.q, f.r);
   f.p = s.position;
   f.design = v3(i.frame_position);
+  return f;
+}
+
+// The fork: turned about the steering axis at the steering head; the
+// lower part and the wheel slide along it.
+struct ForkPose {
+  Vec3 head, slide;
+  dQuaternion steer;
+};
+
+ForkPose fork_pose(const BikeInfo& i, const FrameState& s) {
+  ForkPose fork;
+  fork.head = v3(i.fork_upper_position);
+  const Vec3 steering_axis = normalized(fork.head - v3(i.fork_lower_position));
+  about_axis(fork.steer, steering_axis, s.steer);
+  fork.slide = steering_axis * -s.fork;
+  return fork;
+}
+
+// The front axle's design point, steered and slid along the fork.
+Vec3 front_wheel_point(const BikeInfo& i, const ForkPose& fork) {
+  return fork.head + rotate(fork.steer, v3(i.front_wheel) - fork.head + fork.slide);
+}
+
+void place_bodies(Bike& b, const FrameState& s) {
+  const BikeInfo& i = b.info;
+  const FramePose f = frame_pose(i, s);
   dQuaternion identity = {1, 0, 0, 0};
   set_body(b.frame, f, f.design, identity);
 
-  // Fork: turned about the steering axis at the steering head; the lower
-  // part and the wheel slide along it.
-  const Vec3 head = v3(i.fork_upper_position);
-  const Vec3 steering_axis = normalized(head - v3(i.fork_lower_position));
-  dQuaternion steer;
-  about_axis(steer, steering_axis, s.steer);
-  set_body(b.fork_upper, f, head, steer);
-  const Vec3 slide = steering_axis * -s.fork;
-  set_body(b.fork_lower, f, head + rotate(steer, v3(i.fork_lower_position) - head + slide), steer);
+  const ForkPose fork = fork_pose(i, s);
+  set_body(b.fork_upper, f, fork.head, fork.steer);
+  set_body(b.fork_lower, f, fork.head + rotate(fork.steer, v3(i.fork_lower_position) - fork.head + fork.slide), fork.steer);
   dQuaternion spin, turned;
   about_axis(spin, {1, 0, 0}, -s.front_wheel);
-  dQMultiply0(turned, steer, spin);
-  set_body(b.front_wheel, f, head + rotate(steer, v3(i.front_wheel) - head + slide), turned);
+  dQMultiply0(turned, fork.steer, spin);
+  set_body(b.front_wheel, f, front_wheel_point(i, fork), turned);
 
   // Swingarm about its pivot, the rear wheel on its end.
   const Vec3 pivot = v3(i.swingarm_pivot);
@@ -227,6 +251,13 @@ void apply_state(Bike& b, uint8_t state) {
 
 }  // namespace
 
+Vec3 frame_position(const uint8_t* frame) { return decode_position(frame); }
+
+Vec3 frame_front_wheel(const BikeInfo& info, const uint8_t* frame) {
+  const FrameState s = decode(info, frame, DEMO_VERSION);
+  return to_world(frame_pose(info, s), front_wheel_point(info, fork_pose(info, s)));
+}
+
 uint32_t quantise(double v, double lo, double hi, int bits) {
   const double top = static_cast<double>((uint64_t{1} << bits) - 1);
   if (!(hi > lo) || !(v > lo)) return 0;  // NaN lands on lo
@@ -268,7 +299,7 @@ DemoFrame encode_frame(const Bike& b) {
 
 void apply_frame(Bike& b, const uint8_t* frame, int version, int advance) {
   if (demo_frame_size(version) == 0) return;
-  const FrameState s = decode(b, frame, version);
+  const FrameState s = decode(b.info, frame, version);
   const bool moving = race_clock > 0 && advance > 0;
   BodySnapshot before[BODY_COUNT];
   if (moving)

@@ -7,7 +7,10 @@
 
 #include <cstdint>
 
+#include "physics/vec3.h"
+
 struct Bike;
+struct BikeInfo;
 
 constexpr int DEMO_FRAME_BYTES = 39;
 constexpr int DEMO_FRAME_V4_BYTES = 26;
@@ -27,6 +30,12 @@ DemoFrame encode_frame(const Bike& b);
 // `advance` is the number of ticks the frame moves the bike on: with the
 // race clock running, the bodies get the velocities of that move.
 void apply_frame(Bike& b, const uint8_t* frame, int version, int advance);
+
+// Where a version 5 frame on the loaded terrain puts the frame body, and
+// the front wheel of a bike of this model (the wheel the timing gates
+// test), without a bike to place.
+Vec3 frame_position(const uint8_t* frame);
+Vec3 frame_front_wheel(const BikeInfo& info, const uint8_t* frame);
 
 // The frame a fraction t (0 .. 1) of the way from p to q.
 DemoFrame interpolate_frames(const DemoFrame& p, const DemoFrame& q, double t);

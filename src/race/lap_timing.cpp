@@ -22,53 +22,63 @@ bool is_lap_line(int position) {
   return from_first_line >= 0 && from_first_line % track().timing.normal_lap_count == 0;
 }
 
-bool crossed(int position, const Vec3& wheel) {
+bool crossed(int position, const Vec3& wheel, float margin) {
   int gate = sequence_gate(position);
   if (gate < 0 || gate >= static_cast<int>(track().timing.gates.size())) return false;
-  return in_gate(track().timing.gates[static_cast<size_t>(gate)], static_cast<float>(wheel.x), static_cast<float>(wheel.z));
+  return in_gate(track().timing.gates[static_cast<size_t>(gate)], static_cast<float>(wheel.x), static_cast<float>(wheel.z),
+                 margin);
 }
 
-// Stores a crossing tick at a position, filling skipped positions with -1.
-// A log that cannot grow keeps the crossing unstored.
-void log_crossing(Bike& b, int position, int32_t tick) {
-  std::vector<int32_t>& log = b.crossing_ticks;
-  while (static_cast<int>(log.size()) <= position)
-    if (!grow_push(log, -1)) return;
-  log[static_cast<size_t>(position)] = tick;
+int32_t logged_tick(const std::vector<int32_t>& log, int position) {
+  if (position < 0 || position >= static_cast<int>(log.size())) return -1;
+  return log[static_cast<size_t>(position)];
 }
 
 // The search window around the next gate: three behind (never the one just
 // behind), the gate itself and two beyond.
 constexpr int SEARCH_OFFSETS[] = {-3, -2, 0, 1, 2};
-constexpr int NO_CROSSING = 1 << 30;
-
-int find_crossing(const Bike& b) {
-  Vec3 wheel = body_position(b.front_wheel);
-  bool missing = false;
-  for (int i : SEARCH_OFFSETS) {
-    int o = b.gates_passed + i;
-    if (o < 0) continue;
-    bool uncredited = crossing_tick(b, o) == -1;
-    missing = missing || uncredited;
-    if (crossed(o, wheel)) {
-      // A gate behind counts only to credit a gate that was missed.
-      if (missing || i >= 0) return i;
-      continue;
-    }
-    // A lap line can be neither skipped nor passed while it is uncredited.
-    if (is_lap_line(o) && uncredited) return NO_CROSSING;
-  }
-  return NO_CROSSING;
-}
 
 }  // namespace
 
+int gate_crossed(int gates_passed, const std::vector<int32_t>& log, const Vec3& wheel, float margin) {
+  if (!has_timing()) return -1;
+  bool missing = false;
+  for (int i : SEARCH_OFFSETS) {
+    int o = gates_passed + i;
+    if (o < 0) continue;
+    bool uncredited = logged_tick(log, o) == -1;
+    missing = missing || uncredited;
+    if (crossed(o, wheel, margin)) {
+      // A gate behind counts only to credit a gate that was missed.
+      if (missing || i >= 0) return o;
+      continue;
+    }
+    // A lap line can be neither skipped nor passed while it is uncredited.
+    if (is_lap_line(o) && uncredited) return -1;
+  }
+  return -1;
+}
+
+void store_crossing(int& gates_passed, std::vector<int32_t>& log, int position, int32_t tick) {
+  if (position < 0) return;
+  // Skipped positions stay -1; a log that cannot grow keeps the crossing
+  // unstored, the progress still moves on.
+  bool stored = true;
+  while (stored && static_cast<int>(log.size()) <= position) stored = grow_push(log, -1);
+  if (stored) log[static_cast<size_t>(position)] = tick;
+  gates_passed = position + 1;
+}
+
+void store_crossing(Bike& b, int position, int32_t tick) { store_crossing(b.gates_passed, b.crossing_ticks, position, tick); }
+
+int crossing_positions_max(int laps) {
+  const TrackTiming& t = track().timing;
+  return std::max(t.first_lap_count + t.normal_lap_count * (std::max(laps, 0) + 41), 0);
+}
+
 int completed_laps(const Bike& b) { return has_timing() ? laps_completed_at(b.gates_passed) : 0; }
 
-int32_t crossing_tick(const Bike& b, int position) {
-  if (position < 0 || position >= static_cast<int>(b.crossing_ticks.size())) return -1;
-  return b.crossing_ticks[static_cast<size_t>(position)];
-}
+int32_t crossing_tick(const Bike& b, int position) { return logged_tick(b.crossing_ticks, position); }
 
 int32_t lap_ticks(const Bike& b, int lap) {
   if (lap < 1 || lap > completed_laps(b)) return 0;
@@ -122,17 +132,13 @@ void process_gates(Bike& b, int32_t tick) {
   if (!has_timing() || b.finished) return;
   const AutopilotHooks& lines = autopilot_hooks();
   lines.line_sample(b);
-  int offset = find_crossing(b);
-  if (offset == NO_CROSSING) return;
-
   // Going back to a missed gate moves the rider's progress back to it.
-  b.gates_passed += offset;
-  log_crossing(b, b.gates_passed, tick);
+  const int position = gate_crossed(b.gates_passed, b.crossing_ticks, body_position(b.front_wheel));
+  if (position < 0) return;
+  store_crossing(b, position, tick);
   if (run_settings.debug_level >= 1)
-    voxa_log("Rider %s crossed gate %d of the race at %.3f s\n", b.number, b.gates_passed + 1,
-             (tick - race.gate_drop_tick) * dt);
-  lines.line_crossing(b, b.gates_passed);
-  b.gates_passed += 1;
+    voxa_log("Rider %s crossed gate %d of the race at %.3f s\n", b.number, position + 1, (tick - race.gate_drop_tick) * dt);
+  lines.line_crossing(b, position);
 
   const int f = track().timing.first_lap_count, n = track().timing.normal_lap_count;
   bool lap_complete = b.gates_passed >= f && (b.gates_passed - f) % n == 0;

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "physics/vec3.h"
 
 struct Bike;
 
@@ -13,6 +16,25 @@ int completed_laps(const Bike& b);
 
 // Log entry p, -1 when p lies outside the log.
 int32_t crossing_tick(const Bike& b, int position);
+
+// The sequence search of one tick: the position whose gate a front wheel
+// at `wheel` is through, for a rider whose next position is `gates_passed`
+// with this log of crossing ticks; -1 when none. The gates of positions
+// gates_passed + i are tried for i = -3, -2, 0, 1, 2 (one behind is never
+// tried again; one further behind only to credit a missed gate), and an
+// uncredited lap line can be neither skipped nor passed. `margin` (ft)
+// widens every gate (a server following a rider through its states).
+int gate_crossed(int gates_passed, const std::vector<int32_t>& log, const Vec3& wheel, float margin = 0.0f);
+
+// Stores a crossing: log entry `position` gets the tick (positions skipped
+// on the way stay -1) and the progress moves past it. The one way every
+// crossing is kept: timed here, from the server, or credited by the server.
+void store_crossing(int& gates_passed, std::vector<int32_t>& log, int position, int32_t tick);
+void store_crossing(Bike& b, int position, int32_t tick);
+
+// The sequence positions a race of `laps` laps can reach, with the room a
+// timed race keeps: the most a crossing from the network may name.
+int crossing_positions_max(int laps);
 
 // Ticks of lap n (1 .. completed laps): from the gate drop for lap 1, else
 // from the previous lap line; 0 when n is out of range or a tick is missing.

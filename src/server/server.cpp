@@ -13,7 +13,6 @@
 #include <ctime>
 
 #include "core/race_clock.h"
-#include "core/ripemd160.h"
 #include "core/settings.h"
 #include "core/units.h"
 #include "data/data_dirs.h"
@@ -26,6 +25,8 @@
 #include "race/race_session.h"
 #include "race/results_file.h"
 #include "race/standings.h"
+#include "protocol/messages.h"
+#include "protocol/password_proof.h"
 #include "server/traffic_record.h"
 #include "track/track.h"
 #include "track/track_list.h"
@@ -70,8 +71,15 @@ void send_to(const ServerAddress& to, const uint8_t* bytes, int length, ServerCl
   if (c) c->bytes_down += static_cast<uint64_t>(sent);
 }
 
-void send_packet(ServerClient& c, const PacketWriter& p) {
-  if (!p.overflow) send_to(c.address, p.bytes, p.size, &c);
+template <typename Message>
+void send_message(const ServerAddress& to, const Message& m, ServerClient* c = nullptr) {
+  const Datagram d = encode(m);
+  if (d.size > 0) send_to(to, d.bytes, d.size, c);
+}
+
+template <typename Message>
+void send_message(ServerClient& c, const Message& m) {
+  send_message(c.address, m, &c);
 }
 
 int slot_of(const ServerClient& c) { return static_cast<int>(&c - server.clients); }
@@ -80,84 +88,45 @@ bool in_race_phase(const ServerClient& c) { return c.phase == PHASE_STARTING || 
 
 // --- reliable messages -------------------------------------------------
 
-OutMessage* queue_message(ServerClient& c, uint8_t kind) {
-  if (c.out_count >= SERVER_OUT_QUEUE) return nullptr;
-  OutMessage& m = c.out[(c.out_first + c.out_count) % SERVER_OUT_QUEUE];
-  ++c.out_count;
-  m.sequence = c.next_seq++;
-  m.kind = kind;
-  m.records = 0;
-  m.sent = false;
-  PacketWriter p(PACKET_SERVER_RELIABLE);
-  p.i32(m.sequence).byte(kind);
-  std::memcpy(m.bytes, p.bytes, static_cast<size_t>(p.size));
-  m.length = p.size;
-  if (c.out_count == 1) c.next_send = 0;
-  return &m;
-}
-
 void drop_client(ServerClient& c, const char* why);
 
 void queue_chat(ServerClient& c, const char* text, int length) {
-  OutMessage* m = queue_message(c, MESSAGE_CHAT);
-  if (!m) {
+  if (!c.reliable.push(MESSAGE_CHAT, text, std::clamp(length, 0, MAX_CHAT))) drop_client(c, "too far behind");
+}
+
+// Adds a lap crossing to the client's newest lap message while it waits
+// unsent, or starts one.
+void queue_lap(ServerClient& c, int slot, int32_t position, int32_t tick) {
+  LapRecord records[LAP_RECORDS_MAX];
+  LapRelay relay{server.session.id, 0, records};
+  ReliableMessage* m = c.reliable.newest();
+  LapRelay waiting;
+  if (m && m->kind == MESSAGE_LAPS && !m->sent && decode(Payload(m->payload, static_cast<size_t>(m->length)), &waiting) &&
+      waiting.count < LAP_RECORDS_MAX) {
+    relay.session = waiting.session;
+    for (; relay.count < waiting.count; ++relay.count) records[relay.count] = lap_record(waiting, relay.count);
+  } else if (!(m = c.reliable.push(MESSAGE_LAPS, nullptr, 0))) {
     drop_client(c, "too far behind");
     return;
   }
-  length = std::clamp(length, 0, std::min(MAX_CHAT, RELIABLE_MAX - m->length));
-  std::memcpy(m->bytes + m->length, text, static_cast<size_t>(length));
-  m->length += length;
-}
-
-// Adds a lap crossing to the newest unsent lap message of the client, or
-// starts one.
-void queue_lap(ServerClient& c, int slot, int32_t position, int32_t tick) {
-  OutMessage* m = nullptr;
-  if (c.out_count > 0) {
-    OutMessage& last = c.out[(c.out_first + c.out_count - 1) % SERVER_OUT_QUEUE];
-    if (last.kind == MESSAGE_LAPS && !last.sent && last.records < LAP_RECORDS_MAX) m = &last;
-  }
-  if (!m) {
-    m = queue_message(c, MESSAGE_LAPS);
-    if (!m) {
-      drop_client(c, "too far behind");
-      return;
-    }
-    put_u32(m->bytes + m->length, static_cast<uint32_t>(server.session.id));
-    put_u32(m->bytes + m->length + 4, 0);
-    m->length += 8;
-  }
-  uint8_t* record = m->bytes + m->length;
-  put_u32(record, static_cast<uint32_t>(slot));
-  put_u32(record + 4, static_cast<uint32_t>(position));
-  put_u32(record + 8, static_cast<uint32_t>(tick));
-  m->length += LAP_RECORD_BYTES;
-  ++m->records;
-  put_u32(m->bytes + SERVER_RELIABLE_HEADER + 4, static_cast<uint32_t>(m->records));
+  records[relay.count++] = {slot, position, tick};
+  m->length = encode(relay, m->payload, c.reliable.limit);
 }
 
 void send_reliable_head(ServerClient& c, double now) {
-  if (c.out_count == 0 || c.next_send > now) return;
-  OutMessage& head = c.out[c.out_first];
-  head.sent = true;
-  send_to(c.address, head.bytes, head.length, &c);
-  c.next_send = now + 0.5;
+  if (const ReliableMessage* head = c.reliable.due(now))
+    send_message(c, ServerReliable{head->sequence, head->kind, Payload(head->payload, static_cast<size_t>(head->length))});
 }
 
 // --- packets to a client ----------------------------------------------
 
 void send_race(ServerClient& c) {
   const ServerSession& s = server.session;
-  PacketWriter p(PACKET_RACE);
-  p.i32(s.id).i32(s.length_ticks).i32(s.laps).i32(s.gate_drop_tick).raw(s.digest, 20).raw(s.track.data(), s.track.size());
-  send_packet(c, p);
+  send_message(c, RaceAnnouncement{s.id, s.length_ticks, s.laps, s.gate_drop_tick, s.digest, s.track});
 }
 
 void send_description(ServerClient& c, int slot) {
-  const std::string& text = server.clients[slot].description;
-  PacketWriter p(PACKET_RIDER);
-  p.i32(server.session.id).i32(slot).raw(text.data(), std::min<size_t>(text.size(), MAX_DESCRIPTION));
-  send_packet(c, p);
+  send_message(c, RiderInfo{server.session.id, slot, server.clients[slot].description});
 }
 
 bool described(int slot) { return server.clients[slot].phase >= PHASE_INFO; }
@@ -178,24 +147,10 @@ void send_start(ServerClient& c) {
   ServerSession& s = server.session;
   if (c.phase != PHASE_STARTING) {
     const bool early = !s.clock_running || s.clock < s.gate_drop_tick - LATE_GATE_MARGIN;
-    c.gate = early && !s.race_tried && s.next_gate < RACE_SLOTS ? s.next_gate++ : 40;
+    c.gate = early && !s.race_tried && s.next_gate < RACE_SLOTS ? s.next_gate++ : NO_SLOT;
     c.phase = PHASE_STARTING;
   }
-  PacketWriter p(PACKET_START);
-  p.i32(s.id).i32(c.gate).raw(c.description.data(), std::min<size_t>(c.description.size(), MAX_DESCRIPTION));
-  send_packet(c, p);
-}
-
-void send_text(ServerClient& c, const char* text) {
-  PacketWriter p(PACKET_TEXT);
-  p.raw(text, std::min<size_t>(std::strlen(text), 126));
-  send_packet(c, p);
-}
-
-void send_small(ServerClient& c, uint8_t type, int32_t value, bool with_value) {
-  PacketWriter p(type);
-  if (with_value) p.i32(value);
-  send_packet(c, p);
+  send_message(c, StartRace{s.id, c.gate, c.description});
 }
 
 void free_client(ServerClient& c) {
@@ -203,7 +158,7 @@ void free_client(ServerClient& c) {
   c.address = ServerAddress();
   c.key = 0;
   c.has_state = false;
-  c.out_count = 0;
+  c.reliable.reset();
   c.restart_requested = false;
 }
 
@@ -215,8 +170,8 @@ void log_client_traffic(const ServerClient& c, double now) {
 
 void drop_client(ServerClient& c, const char* why) {
   if (c.phase == PHASE_FREE) return;
-  say("rider %d (%s) dropped: %s\n", slot_of(c), c.name.c_str(), why);
-  send_small(c, PACKET_DISCONNECTED, 0, false);
+  say("rider %d (%s) dropped: %s\n", slot_of(c), c.rider.name.c_str(), why);
+  send_message(c, Disconnected{});
   log_client_traffic(c, server.now);
   free_client(c);
 }
@@ -269,7 +224,7 @@ void announce_session(bool load) {
   const double now = server.now;
   for (ServerClient& c : server.clients) {
     if (c.phase == PHASE_FREE) continue;
-    c.gate = 40;
+    c.gate = NO_SLOT;
     c.has_state = false;
     c.state_tick = 0;
     std::fill(std::begin(c.sent_tick), std::end(c.sent_tick), 0);
@@ -277,13 +232,11 @@ void announce_session(bool load) {
     c.early_count = 0;
     if (c.phase >= PHASE_INFO) {
       c.phase = PHASE_NEW_RACE;
-      send_small(c, PACKET_NEW_RACE, s.id, true);
+      send_message(c, NewRace{s.id});
       c.last_new_race_sent = now;
     }
   }
 }
-
-void store_crossing(Bike& b, int32_t position, int32_t tick);
 
 void build_race() {
   ServerSession& s = server.session;
@@ -292,14 +245,10 @@ void build_race() {
   int riders = 0;
   for (int slot = 0; slot < RACE_SLOTS; ++slot) {
     const ServerClient& c = server.clients[slot];
-    if (!in_race_phase(c) || c.gate >= 40) continue;
+    if (!in_race_phase(c) || c.gate >= NO_SLOT) continue;
     setup.slots[slot].code = SLOT_REMOTE;
-    // The bike and number from the description's first two lines.
-    RiderIdentity& r = setup.slots[slot].rider;
-    const std::string& d = c.description;
-    const size_t bar = d.find('|'), line = d.find('\n');
-    r.bike = d.substr(0, std::min(bar, line));
-    if (line != std::string::npos) r.number = d.substr(line + 1, std::min<size_t>(d.find('\n', line + 1) - line - 1, 3));
+    setup.slots[slot].rider.bike = c.rider.bike;
+    setup.slots[slot].rider.number = c.rider.number;
     ++riders;
   }
   if (riders == 0) return;
@@ -355,47 +304,31 @@ void finish_race(const char* why) {
 // datagrams as they need, or the clock alone.
 void relay_states() {
   const ServerSession& s = server.session;
+  StateRecord records[STATE_RECORDS_MAX];
   for (ServerClient& c : server.clients) {
     if (c.phase != PHASE_RACING) continue;
-    PacketWriter p(PACKET_STATES);
-    int count = 0;
-    auto begin = [&] {
-      p = PacketWriter(PACKET_STATES);
-      p.i32(s.id).i32(s.clock).i32(c.echo).i32(0);
-      count = 0;
-    };
-    auto flush = [&] {
-      put_u32(p.bytes + 13, static_cast<uint32_t>(count));
-      send_packet(c, p);
-    };
-    begin();
+    StateRelay relay{s.id, s.clock, c.echo, 0, records};
     bool sent = false;
     for (int slot = 0; slot < RACE_SLOTS; ++slot) {
       const ServerClient& o = server.clients[slot];
       if (&o == &c || o.phase != PHASE_RACING || !o.has_state || o.state_tick <= c.sent_tick[slot]) continue;
-      if (count == STATE_RECORDS_MAX) {
-        flush();
+      if (relay.count == STATE_RECORDS_MAX) {
+        send_message(c, relay);
         sent = true;
-        begin();
+        relay.count = 0;
       }
-      p.i32(slot).i32(o.state_tick).raw(o.frame.bytes, DEMO_FRAME_BYTES);
+      records[relay.count++] = {static_cast<uint32_t>(slot), o.state_tick, o.frame.bytes};
       c.sent_tick[slot] = o.state_tick;
-      ++count;
     }
-    if (count > 0) {
-      flush();
-    } else if (!sent) {
-      PacketWriter clock(PACKET_CLOCK);
-      clock.i32(s.id).i32(s.clock).i32(c.echo);
-      send_packet(c, clock);
-    }
+    if (relay.count > 0) send_message(c, relay);
+    else if (!sent) send_message(c, ClockTick{s.id, s.clock, c.echo});
   }
 }
 
 int racing_riders_with_gate() {
   int n = 0;
   for (const ServerClient& c : server.clients)
-    if (in_race_phase(c) && c.gate < 40) ++n;
+    if (in_race_phase(c) && c.gate < NO_SLOT) ++n;
   return n;
 }
 
@@ -454,15 +387,26 @@ int restart_requests() {
   return n;
 }
 
-void handle_connect(const ServerAddress& from, PacketReader& r, double now) {
-  r.take(12);
-  if (r.short_read) return;
+// A fresh client record in a free slot; the room its queue and texts took
+// stays, so a connect allocates nothing once every slot has been used.
+void clear_client(ServerClient& c) {
+  ReliableChannel reliable = std::move(c.reliable);
+  RiderDescription rider = std::move(c.rider);
+  std::string description = std::move(c.description);
+  c = ServerClient();
+  c.reliable = std::move(reliable);
+  c.reliable.reset();
+  c.rider = std::move(rider);
+  c.description = std::move(description);
+  c.description.clear();
+  parse_rider_description({}, &c.rider);
+}
+
+void handle_connect(const ServerAddress& from, const ConnectRequest&, double now) {
   for (ServerClient& c : server.clients) {
     if (c.phase != PHASE_FREE && same_address(c.address, from)) {
       // The accept was lost: the same slot and key again.
-      PacketWriter p(PACKET_ACCEPT);
-      p.i32(slot_of(c)).i32(static_cast<int32_t>(c.key)).i32(SERVER_PROTOCOL);
-      send_packet(c, p);
+      send_message(c, Accept{slot_of(c), c.key});
       return;
     }
   }
@@ -474,14 +418,11 @@ void handle_connect(const ServerAddress& from, PacketReader& r, double now) {
         break;
       }
   if (!free_one) {
-    const uint8_t full = PACKET_FULL;
-    send_to(from, &full, 1);
+    send_message(from, ServerFull{});
     return;
   }
   ServerClient& c = *free_one;
-  c = ServerClient();
-  c.description.reserve(MAX_DESCRIPTION + 1);
-  c.name.reserve(64);
+  clear_client(c);
   c.phase = PHASE_JOINED;
   c.address = from;
   do c.key = next_random(); while (c.key == 0);
@@ -489,48 +430,26 @@ void handle_connect(const ServerAddress& from, PacketReader& r, double now) {
   c.joined_at = now;
   char where[96];
   say("rider %d joined from %s\n", slot_of(c), address_text(from, where, sizeof where));
-  PacketWriter p(PACKET_ACCEPT);
-  p.i32(slot_of(c)).i32(static_cast<int32_t>(c.key)).i32(SERVER_PROTOCOL);
-  send_packet(c, p);
+  send_message(c, Accept{slot_of(c), c.key});
 }
 
-int32_t expected_proof(uint32_t key) {
-  if (server.config.password.empty()) return 0;
-  Ripemd160 digest;
-  digest.update(server.config.password.data(), server.config.password.size());
-  uint8_t k[4];
-  put_u32(k, key);
-  digest.update(k, 4);
-  const Ripemd160::Digest d = digest.finish();
-  const uint8_t reversed[4] = {d[3], d[2], d[1], d[0]};
-  return static_cast<int32_t>(get_u32(reversed));
+void set_description(ServerClient& c, std::string_view text) {
+  c.description.assign(text.substr(0, std::min(text.size(), static_cast<size_t>(MAX_DESCRIPTION))));
+  parse_rider_description(c.description, &c.rider);
+  if (c.rider.name.empty()) c.rider.name.assign("rider");
 }
 
-void set_description(ServerClient& c, const uint8_t* text, int length) {
-  length = std::clamp(length, 0, MAX_DESCRIPTION);
-  c.description.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
-  // The name is the third line.
-  const size_t first = c.description.find('\n');
-  const size_t second = first == std::string::npos ? first : c.description.find('\n', first + 1);
-  if (second != std::string::npos) c.name.assign(c.description, second + 1, 63);
-  else c.name.assign("rider");
-}
-
-void handle_client_info(ServerClient& c, PacketReader& r) {
-  const int32_t proof = r.i32();
-  r.take(28);
-  if (r.short_read) return;
-  if (proof != expected_proof(c.key)) {
-    send_text(c, "Wrong password");
+void handle_client_info(ServerClient& c, const ClientInfo& m) {
+  if (m.proof != password_proof(server.config.password, c.key)) {
+    send_message(c, ServerText{"Wrong password"});
     drop_client(c, "wrong password");
     return;
   }
-  const int length = std::min(r.left(), MAX_DESCRIPTION);
-  set_description(c, r.take(length), length);
+  set_description(c, m.description);
   if (c.phase == PHASE_JOINED) {
     c.phase = PHASE_INFO;
-    say("rider %d is %s\n", slot_of(c), c.name.c_str());
-    if (!server.config.motd.empty()) send_text(c, server.config.motd.c_str());
+    say("rider %d is %s\n", slot_of(c), c.rider.name.c_str());
+    if (!server.config.motd.empty()) send_message(c, ServerText{server.config.motd});
   }
   if (c.phase == PHASE_INFO) send_race(c);
 }
@@ -568,28 +487,24 @@ void handle_started_ack(ServerClient& c, double now) {
   // Lines crossed before the gate drop by riders who started earlier.
   for (const ServerClient& o : server.clients)
     for (int k = 0; &o != &c && k < o.early_count; ++k) queue_lap(c, slot_of(o), o.early_positions[k], o.early_ticks[k]);
-  PacketWriter p(PACKET_CLOCK);
-  p.i32(s.id).i32(s.clock).i32(0);
-  send_packet(c, p);
+  send_message(c, ClockTick{s.id, s.clock, 0});
 }
 
-void handle_state(ServerClient& c, PacketReader& r) {
-  r.i32();  // the server tick the client knows
-  const int32_t tick = r.i32();
-  const uint8_t* frame = r.take(DEMO_FRAME_BYTES);
-  if (!frame || c.phase != PHASE_RACING || c.gate >= 40) return;
+void handle_state(ServerClient& c, const StateReport& m) {
+  if (c.phase != PHASE_RACING || c.gate >= NO_SLOT) return;
   // Only newer states, and none from a clock far ahead of the server's.
+  const int32_t tick = m.client_tick;
   if (tick <= c.state_tick || tick > server.session.clock + 1024) return;
   c.state_tick = tick;
   c.state_server_tick = server.session.clock;
   c.echo = tick;
-  std::memcpy(c.frame.bytes, frame, DEMO_FRAME_BYTES);
+  std::memcpy(c.frame.bytes, m.frame, DEMO_FRAME_BYTES);
   c.has_state = true;
 }
 
 void relay_chat(ServerClient& from, const uint8_t* text, int length) {
   char line[MAX_CHAT + 1];
-  int n = std::snprintf(line, sizeof line, "%s: ", from.name.c_str());
+  int n = std::snprintf(line, sizeof line, "%s: ", from.rider.name.c_str());
   n = std::clamp(n, 0, MAX_CHAT);
   const int room = MAX_CHAT - n;
   int k = 0;
@@ -600,25 +515,11 @@ void relay_chat(ServerClient& from, const uint8_t* text, int length) {
     if (c.phase >= PHASE_INFO) queue_chat(c, line, n + k);
 }
 
-void store_crossing(Bike& b, int32_t position, int32_t tick) {
-  std::vector<int32_t>& log = b.crossing_ticks;
-  if (static_cast<int>(log.size()) <= position) log.resize(static_cast<size_t>(position) + 1, -1);
-  log[static_cast<size_t>(position)] = tick;
-  b.gates_passed = position + 1;
-}
-
-int crossing_limit() {
-  const TrackTiming& t = track().timing;
-  return std::max(t.first_lap_count + t.normal_lap_count * (std::max(server.session.laps, 0) + 41), 0);
-}
-
-void handle_lap(ServerClient& c, PacketReader& r) {
-  const int32_t session = r.i32();
-  const int32_t position = r.i32();
-  const int32_t tick = r.i32();
+void handle_lap(ServerClient& c, const LapClaim& m) {
   const ServerSession& s = server.session;
-  if (r.short_read || session != s.id || c.gate >= 40 || !s.clock_running) return;
-  if (position < 0 || position >= crossing_limit() || tick < 0 || tick > s.clock + 1024) return;
+  const int32_t position = m.position, tick = m.tick;
+  if (m.session != s.id || c.gate >= NO_SLOT || !s.clock_running) return;
+  if (position < 0 || position >= crossing_positions_max(s.laps) || tick < 0 || tick > s.clock + 1024) return;
   const int slot = slot_of(c);
   if (s.race_built) {
     Bike* b = race.slot_bike[slot];
@@ -635,32 +536,18 @@ void handle_lap(ServerClient& c, PacketReader& r) {
     if (&o != &c && in_race_phase(o)) queue_lap(o, slot, position, tick);
 }
 
-void handle_reliable(ServerClient& c, PacketReader& r) {
-  const int32_t sequence = r.i32();
-  const uint8_t kind = r.byte();
-  if (r.short_read) return;
-  PacketWriter ack(PACKET_SERVER_ACK);
-  ack.i32(sequence);
-  send_packet(c, ack);
-  if (sequence != c.expected_seq) return;
-  ++c.expected_seq;
-  const int length = r.left();
-  const uint8_t* payload = r.take(length);
-  if (kind == MESSAGE_RIDER) {
-    set_description(c, payload, length);
-  } else if (kind == MESSAGE_CHAT) {
-    relay_chat(c, payload, length);
-  } else if (kind == MESSAGE_LAPS) {
-    PacketReader laps(payload, length);
-    handle_lap(c, laps);
+void handle_reliable(ServerClient& c, const ClientReliable& m) {
+  send_message(c, ServerAck{m.sequence});
+  if (!c.reliable.accept(m.sequence)) return;
+  const int length = static_cast<int>(m.payload.size());
+  if (m.kind == MESSAGE_RIDER) {
+    set_description(c, {reinterpret_cast<const char*>(m.payload.data()), m.payload.size()});
+  } else if (m.kind == MESSAGE_CHAT) {
+    relay_chat(c, m.payload.data(), length);
+  } else if (m.kind == MESSAGE_LAPS) {
+    LapClaim claim;
+    if (decode(m.payload, &claim)) handle_lap(c, claim);
   }
-}
-
-void handle_ack(ServerClient& c, int32_t sequence) {
-  if (c.out_count == 0 || c.out[c.out_first].sequence != sequence) return;
-  c.out_first = (c.out_first + 1) % SERVER_OUT_QUEUE;
-  --c.out_count;
-  c.next_send = 0;
 }
 
 void handle_restart_request(ServerClient& c) {
@@ -669,7 +556,7 @@ void handle_restart_request(ServerClient& c) {
   const int count = restart_requests();
   say("rider %d asks for a restart (%d)\n", slot_of(c), count);
   for (ServerClient& o : server.clients)
-    if (in_race_phase(o)) send_small(o, PACKET_RESTART_COUNT, count, true);
+    if (in_race_phase(o)) send_message(o, RestartCount{count});
   int racing = 0;
   for (const ServerClient& o : server.clients)
     if (o.phase == PHASE_RACING) ++racing;
@@ -697,71 +584,72 @@ void request_server_stop() { stop_requested = true; }
 
 void server_handle_datagram(const ServerAddress& from, const uint8_t* bytes, int length, double now) {
   server.now = now;
+  const uint8_t type = datagram_type(bytes, length);
   if (length < 1) return;
-  PacketReader r(bytes, length);
-  const uint8_t type = r.byte();
   if (type == PACKET_CONNECT) {
-    handle_connect(from, r, now);
+    dispatch<ConnectRequest>(bytes, length, [&](const ConnectRequest& m) { handle_connect(from, m, now); });
     return;
   }
-  const int32_t slot = r.i32();
-  const uint32_t key = static_cast<uint32_t>(r.i32());
   // Only the client of a slot, from its own address, with its own key.
-  if (r.short_read || slot < 0 || slot >= RACE_SLOTS) {
+  ClientHeader h;
+  if (!decode(bytes, length, &h) || h.slot < 0 || h.slot >= RACE_SLOTS) {
     ++server.traffic.ignored;
     return;
   }
-  ServerClient& c = server.clients[slot];
-  if (c.phase == PHASE_FREE || c.key != key || !same_address(c.address, from)) {
+  ServerClient& c = server.clients[h.slot];
+  if (c.phase == PHASE_FREE || c.key != h.key || !same_address(c.address, from)) {
     ++server.traffic.ignored;
     return;
   }
   c.last_heard = now;
   c.bytes_up += static_cast<uint64_t>(length);
-  const int32_t session = type == PACKET_DISCONNECT ? 0 : r.i32();
-  if (r.short_read) return;
-  const bool this_race = session == server.session.id;
+  // Every packet but the goodbye carries at least one value after the header.
+  if (type != PACKET_DISCONNECT && length < CLIENT_HEADER_BYTES + 4) return;
+  auto this_race = [](int32_t session) { return session == server.session.id; };
   switch (type) {
-    case PACKET_CLIENT_INFO: {
-      PacketReader info(bytes + 9, length - 9);
-      handle_client_info(c, info);
+    case PACKET_CLIENT_INFO:
+      dispatch<ClientInfo>(bytes, length, [&](const ClientInfo& m) { handle_client_info(c, m); });
       break;
-    }
     case PACKET_TRACK_ACK:
-      if (this_race) handle_track_ack(c);
+      dispatch<SessionAck>(bytes, length, [&](const SessionAck& m) {
+        if (this_race(m.session)) handle_track_ack(c);
+      });
       break;
-    case PACKET_RIDER_ACK: {
-      const int32_t last = r.i32();
-      if (this_race && !r.short_read) handle_rider_ack(c, last);
+    case PACKET_RIDER_ACK:
+      dispatch<RiderAck>(bytes, length, [&](const RiderAck& m) {
+        if (this_race(m.session)) handle_rider_ack(c, m.last_rider);
+      });
       break;
-    }
     case PACKET_STARTED_ACK:
-      if (this_race) handle_started_ack(c, now);
+      dispatch<SessionAck>(bytes, length, [&](const SessionAck& m) {
+        if (this_race(m.session)) handle_started_ack(c, now);
+      });
       break;
     case PACKET_STATE:
-      if (this_race) handle_state(c, r);
+      dispatch<StateReport>(bytes, length, [&](const StateReport& m) {
+        if (this_race(m.session)) handle_state(c, m);
+      });
       break;
     case PACKET_RESTART_REQUEST:
       handle_restart_request(c);
       break;
     case PACKET_RESTART_ACK:
-      if (this_race && (c.phase == PHASE_NEW_RACE || c.phase == PHASE_INFO)) {
+      dispatch<SessionAck>(bytes, length, [&](const SessionAck& m) {
+        if (!this_race(m.session) || (c.phase != PHASE_NEW_RACE && c.phase != PHASE_INFO)) return;
         c.phase = PHASE_INFO;
         send_race(c);
-      }
+      });
       break;
     case PACKET_DISCONNECT:
-      say("rider %d (%s) left\n", slot, c.name.c_str());
+      say("rider %d (%s) left\n", h.slot, c.rider.name.c_str());
       log_client_traffic(c, now);
       free_client(c);
       break;
-    case PACKET_RELIABLE: {
-      PacketReader rest(bytes + 9, length - 9);
-      handle_reliable(c, rest);
+    case PACKET_RELIABLE:
+      dispatch<ClientReliable>(bytes, length, [&](const ClientReliable& m) { handle_reliable(c, m); });
       break;
-    }
     case PACKET_ACK:
-      handle_ack(c, session);
+      dispatch<ClientAck>(bytes, length, [&](const ClientAck& m) { c.reliable.acknowledge(m.sequence); });
       break;
     default:
       ++server.traffic.ignored;
@@ -792,7 +680,7 @@ void server_advance(double now) {
       continue;
     }
     if (c.phase == PHASE_NEW_RACE && now - c.last_new_race_sent >= 1.0) {
-      send_small(c, PACKET_NEW_RACE, s.id, true);
+      send_message(c, NewRace{s.id});
       c.last_new_race_sent = now;
     }
     send_reliable_head(c, now);
@@ -814,7 +702,10 @@ void server_receive(double now) {
 }
 
 void server_start_bare(const ServerConfig& config, const char* track_name) {
-  for (ServerClient& c : server.clients) free_client(c);
+  for (ServerClient& c : server.clients) {
+    free_client(c);
+    if (c.reliable.capacity() != SERVER_OUT_QUEUE) c.reliable.set_up(SERVER_OUT_QUEUE, RELIABLE_PAYLOAD_MAX);
+  }
   server.config = config;
   if (server.config.tracks.empty()) server.config.tracks = {track_name};
   server.session = ServerSession();
@@ -888,7 +779,7 @@ void server_shut_down() {
   for (ServerClient& c : server.clients) {
     if (c.phase == PHASE_FREE) continue;
     // Said three times: one lost datagram must not leave a client waiting.
-    for (int k = 0; k < 3; ++k) send_small(c, PACKET_DISCONNECTED, 0, false);
+    for (int k = 0; k < 3; ++k) send_message(c, Disconnected{});
     log_client_traffic(c, now);
     free_client(c);
   }

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "net/packet.h"
 #include "net/udp.h"
+#include "protocol/datagram.h"
+#include "protocol/reliable_channel.h"
+#include "protocol/rider_description.h"
 #include "race/demo_frame.h"
 #include "race/race_setup.h"
 
@@ -44,34 +46,21 @@ constexpr int SERVER_OUT_QUEUE = 64;  // reliable messages waiting per client
 
 enum ClientPhase { PHASE_FREE, PHASE_JOINED, PHASE_INFO, PHASE_DESCRIBING, PHASE_STARTING, PHASE_RACING, PHASE_NEW_RACE };
 
-struct OutMessage {
-  int32_t sequence = 0;
-  int length = 0;
-  uint8_t kind = 0;
-  int records = 0;  // lap records in a lap message
-  bool sent = false;
-  uint8_t bytes[RELIABLE_MAX];
-};
-
 struct ServerClient {
   int phase = PHASE_FREE;
   ServerAddress address;
   uint32_t key = 0;
   double last_heard = 0;
-  std::string description;
-  std::string name;
-  int gate = 40;
+  std::string description;  // as the client sent it (relayed as it is)
+  RiderDescription rider;   // read from it
+  int gate = NO_SLOT;
   bool has_state = false;
   int32_t state_tick = 0;         // the rider's own tick of its newest state
   int32_t state_server_tick = 0;  // the server tick it arrived at
   DemoFrame frame;
   int32_t echo = 0;
   int32_t sent_tick[RACE_SLOTS] = {};  // newest state of each slot sent to this client
-  int32_t expected_seq = 0;
-  int32_t next_seq = 0;
-  OutMessage out[SERVER_OUT_QUEUE];
-  int out_first = 0, out_count = 0;
-  double next_send = 0;
+  ReliableChannel reliable;  // chat, descriptions, lap crossings
   double last_new_race_sent = 0;
   bool restart_requested = false;
   // Crossings made before the gate drop, kept for the standings until the

@@ -143,9 +143,11 @@ bool SaveTimingGates(const std::string& folder) {
   return false;
 }
 
-bool in_gate(const TimingGate& gate, float x, float z) {
+bool in_gate(const TimingGate& gate, float x, float z, float margin) {
   float dx = x - gate.centre[0], dz = z - gate.centre[2];
-  return dx * dx + dz * dz <= gate.radius * gate.radius && dx * gate.direction[0] + dz * gate.direction[2] >= 0.0f;
+  const float radius = gate.radius + margin;
+  const float behind = margin > 0.0f ? -margin * std::hypot(gate.direction[0], gate.direction[2]) : 0.0f;
+  return dx * dx + dz * dz <= radius * radius && dx * gate.direction[0] + dz * gate.direction[2] >= behind;
 }
 
 int32_t sequence_entry(int position) {

@@ -58,8 +58,9 @@ std::string timing_gates_file_text();
 // Writes "<folder>/timing_gates" (folder = "@" + track directory).
 bool SaveTimingGates(const std::string& folder);
 
-// Whether the point (x, z) is inside the half disc on the exit side of the gate.
-bool in_gate(const TimingGate& gate, float x, float z);
+// Whether the point (x, z) is inside the half disc on the exit side of the
+// gate; `margin` (ft) widens the disc and moves its line back by that much.
+bool in_gate(const TimingGate& gate, float x, float z, float margin = 0.0f);
 
 // Sequence positions count over the whole race: the lap entry at position
 // p, its gate index, the laps completed on reaching p, and the position of

@@ -13,8 +13,9 @@
 #include "core/race_clock.h"
 #include "core/ripemd160.h"
 #include "net/client.h"
-#include "net/packet.h"
 #include "net/udp.h"
+#include "protocol/messages.h"
+#include "protocol/password_proof.h"
 #include "physics/bike.h"
 #include "race/lap_timing.h"
 #include "race/race_network.h"
@@ -75,7 +76,7 @@ class NetClientTest : public race_kit::FlatsRace {
     }
   }
   // Sends a datagram to the client and lets it handle what arrived.
-  void deliver(const PacketWriter& p, int from_socket = -1) {
+  void deliver(const Datagram& p, int from_socket = -1) {
     const uint64_t before = net.traffic.datagrams_received;
     net_send(from_socket >= 0 ? from_socket : server_socket, p.bytes, static_cast<size_t>(p.size), client_address);
     for (int tries = 0; tries < 200 && net.traffic.datagrams_received == before; ++tries) {
@@ -85,38 +86,26 @@ class NetClientTest : public race_kit::FlatsRace {
   }
   static int32_t i32_at(const Bytes& b, int at) { return static_cast<int32_t>(get_u32(b.data() + at)); }
 
-  PacketWriter race_packet(int32_t session, const char* track_name) {
-    PacketWriter p(PACKET_RACE);
-    p.i32(session).i32(0).i32(2).i32(300).raw(track().hash.data(), 20).raw(track_name, std::strlen(track_name));
-    return p;
+  static Datagram race_packet(int32_t session, const char* track_name) {
+    return encode(RaceAnnouncement{session, 0, 2, 300, track().hash.data(), track_name});
   }
-  PacketWriter rider_packet(int32_t session, int32_t slot, const char* text) {
-    PacketWriter p(PACKET_RIDER);
-    p.i32(session).i32(slot).raw(text, std::strlen(text));
-    return p;
-  }
+  static Datagram rider_packet(int32_t session, int32_t slot, const char* text) { return encode(RiderInfo{session, slot, text}); }
 
   // Accept into slot 2, announce the flats (session 77), describe a rider
   // in slot 5, start from gate 1, then the first clock at tick 100.
   void join_race() {
     Bytes connect = from_client();
     ASSERT_EQ(connect.size(), 13u);
-    PacketWriter accept(PACKET_ACCEPT);
-    accept.i32(2).i32(0x1234567).i32(SERVER_PROTOCOL);
-    deliver(accept);
+    deliver(encode(Accept{2, 0x1234567}));
     ASSERT_EQ(net.net_state, NET_ACCEPTED);
     deliver(race_packet(77, "flats"));
     ASSERT_EQ(net.net_state, NET_TRACK_FOUND);
     deliver(rider_packet(77, 5, "crf250||||\n55\nOther"));
     ASSERT_EQ(net.net_state, NET_RIDERS);
-    PacketWriter start(PACKET_START);
-    start.i32(77).i32(1).raw("crf250||||\n7\nTester", 19);
-    deliver(start);
+    deliver(encode(StartRace{77, 1, "crf250||||\n7\nTester"}));
     ASSERT_EQ(net.net_state, NET_STARTED);
     ASSERT_NE(race.slot_bike[5], nullptr);
-    PacketWriter clock(PACKET_CLOCK);
-    clock.i32(77).i32(100).i32(0);
-    deliver(clock);
+    deliver(encode(ClockTick{77, 100, 0}));
     ASSERT_EQ(net.net_state, NET_RACING);
     drain();
   }
@@ -133,19 +122,13 @@ TEST_F(NetClientTest, HandshakeRunsToTheRaceAndIgnoresRepeats) {
   EXPECT_EQ(i32_at(connect, 9), CLIENT_PROTOCOL);
   EXPECT_EQ(std::string(message_line(0)), "Contacting server");
 
-  PacketWriter wrong_version(PACKET_ACCEPT);
-  wrong_version.i32(2).i32(99).i32(3);
-  deliver(wrong_version);
+  deliver(encode(Accept{2, 99, 3}));
   EXPECT_EQ(net.net_state, NET_CONTACTING);
   EXPECT_EQ(std::string(message_line(0)), "Server version does not match client version");
 
-  PacketWriter accept(PACKET_ACCEPT);
-  accept.i32(2).i32(0x1234567).i32(SERVER_PROTOCOL);
-  deliver(accept);
+  deliver(encode(Accept{2, 0x1234567}));
   EXPECT_EQ(net.net_state, NET_ACCEPTED);
-  PacketWriter second(PACKET_ACCEPT);
-  second.i32(9).i32(55).i32(SERVER_PROTOCOL);
-  deliver(second);
+  deliver(encode(Accept{9, 55}));
   EXPECT_EQ(net.my_slot, 2);
   EXPECT_EQ(net.connection_key, 0x1234567u);
 
@@ -167,6 +150,7 @@ TEST_F(NetClientTest, HandshakeRunsToTheRaceAndIgnoresRepeats) {
   const Ripemd160::Digest d = digest.finish();
   EXPECT_EQ(info[9], d[3]);
   EXPECT_EQ(info[12], d[0]);
+  EXPECT_EQ(i32_at(info, 9), password_proof("secret", 0x1234567));
   EXPECT_EQ(std::string(info.begin() + 41, info.end()), "crf250|||| \n7\nTester");
 
   deliver(race_packet(77, "nowhere"));
@@ -196,9 +180,7 @@ TEST_F(NetClientTest, HandshakeRunsToTheRaceAndIgnoresRepeats) {
   EXPECT_EQ(net.last_rider_ack, 6);
   EXPECT_EQ(net.server_lineup[6], SLOT_REMOTE);
 
-  PacketWriter start(PACKET_START);
-  start.i32(77).i32(3).raw("crf250||||\n7\nTester", 19);
-  deliver(start);
+  deliver(encode(StartRace{77, 3, "crf250||||\n7\nTester"}));
   EXPECT_EQ(net.net_state, NET_STARTED);
   EXPECT_EQ(net.my_gate, 3);
   ASSERT_NE(race.slot_bike[2], nullptr);
@@ -210,16 +192,12 @@ TEST_F(NetClientTest, HandshakeRunsToTheRaceAndIgnoresRepeats) {
   EXPECT_EQ(race.race_laps, 2);
 
   // The first clock sets the race clock; later ones never move it back.
-  PacketWriter clock(PACKET_CLOCK);
-  clock.i32(77).i32(500).i32(0);
-  deliver(clock);
+  deliver(encode(ClockTick{77, 500, 0}));
   EXPECT_EQ(net.net_state, NET_RACING);
   EXPECT_EQ(race_clock, 500);
   EXPECT_EQ(std::string(message_line(0)), "2 laps");
   race_clock = 510;
-  PacketWriter older(PACKET_CLOCK);
-  older.i32(77).i32(400).i32(505);
-  deliver(older);
+  deliver(encode(ClockTick{77, 400, 505}));
   EXPECT_EQ(race_clock, 510);
   EXPECT_EQ(net.server_tick, 500);
   EXPECT_EQ(net.ping_ticks[2], 5);
@@ -236,10 +214,12 @@ TEST_F(NetClientTest, StatesAreCheckedBeforeTheyAreApplied) {
     dBodySetPosition(mine.frame, keep.x, keep.y, keep.z);
     return f;
   }();
+  // A relay of these records that announces `count` of them.
   auto states = [&](int32_t count, std::vector<std::pair<uint32_t, int32_t>> records) {
-    PacketWriter p(PACKET_STATES);
-    p.i32(77).i32(104).i32(0).i32(count);
-    for (auto [value, tick] : records) p.i32(static_cast<int32_t>(value)).i32(tick).raw(moved.bytes, DEMO_FRAME_BYTES);
+    std::vector<StateRecord> held;
+    for (auto [value, tick] : records) held.push_back({value, tick, moved.bytes});
+    Datagram p = encode(StateRelay{77, 104, 0, static_cast<int32_t>(held.size()), held.data()});
+    put_u32(p.bytes + 13, static_cast<uint32_t>(count));
     return p;
   };
   // More records announced than the datagram holds: refused whole.
@@ -271,7 +251,7 @@ TEST_F(NetClientTest, DatagramsFromAnotherSenderAreIgnored) {
   ASSERT_EQ(net_resolve(&loopback, "127.0.0.1", 0), 1);
   const int stranger = net_open_bound(0, &loopback);
   ASSERT_GE(stranger, 0);
-  PacketWriter bye(PACKET_DISCONNECTED);
+  const Datagram bye = encode(Disconnected{});
   deliver(bye, stranger);
   EXPECT_TRUE(net_connected());
   EXPECT_EQ(net.traffic.refused, 1u);
@@ -288,9 +268,7 @@ TEST_F(NetClientTest, DatagramsFromAnotherSenderAreIgnored) {
 TEST_F(NetClientTest, ReliableMessagesAreAcknowledgedAndHandledOnceInOrder) {
   join_race();
   auto chat = [&](int32_t seq, const char* text) {
-    PacketWriter p(PACKET_SERVER_RELIABLE);
-    p.i32(seq).byte(MESSAGE_CHAT).raw(text, std::strlen(text));
-    deliver(p);
+    deliver(encode(ServerReliable{seq, MESSAGE_CHAT, Payload(reinterpret_cast<const uint8_t*>(text), std::strlen(text))}));
     const Bytes ack = from_client();
     EXPECT_EQ(ack.size(), 13u);
     if (ack.size() == 13u) {
@@ -307,13 +285,15 @@ TEST_F(NetClientTest, ReliableMessagesAreAcknowledgedAndHandledOnceInOrder) {
   EXPECT_EQ(std::string(message_line(0)), "second");
 
   // Lap crossings of the remote rider: stored, bad records skipped.
-  PacketWriter laps(PACKET_SERVER_RELIABLE);
-  laps.i32(2).byte(MESSAGE_LAPS).i32(77).i32(4);
-  laps.i32(5).i32(0).i32(400);
-  laps.i32(5).i32(1).i32(450);
-  laps.i32(2).i32(0).i32(999);       // the local rider is timed here
-  laps.i32(5).i32(1 << 24).i32(1);   // far beyond the race
-  deliver(laps);
+  const LapRecord records[] = {
+      {5, 0, 400},
+      {5, 1, 450},
+      {2, 0, 999},      // the local rider is timed here
+      {5, 1 << 24, 1},  // far beyond the race
+  };
+  uint8_t payload[RELIABLE_PAYLOAD_MAX];
+  int length = encode(LapRelay{77, 4, records}, payload, sizeof payload);
+  deliver(encode(ServerReliable{2, MESSAGE_LAPS, Payload(payload, static_cast<size_t>(length))}));
   Bike& other = *race.slot_bike[5];
   EXPECT_EQ(other.gates_passed, 2);
   EXPECT_EQ(crossing_tick(other, 0), 400);
@@ -321,9 +301,10 @@ TEST_F(NetClientTest, ReliableMessagesAreAcknowledgedAndHandledOnceInOrder) {
   EXPECT_LT(other.crossing_ticks.size(), 1000u);
   EXPECT_EQ(crossing_tick(*race.slot_bike[2], 0), -1);
   // A count beyond the datagram's records is refused whole.
-  PacketWriter lying(PACKET_SERVER_RELIABLE);
-  lying.i32(3).byte(MESSAGE_LAPS).i32(77).i32(1000).i32(5).i32(2).i32(500);
-  deliver(lying);
+  const LapRecord one = {5, 2, 500};
+  length = encode(LapRelay{77, 1, &one}, payload, sizeof payload);
+  put_u32(payload + 4, 1000);
+  deliver(encode(ServerReliable{3, MESSAGE_LAPS, Payload(payload, static_cast<size_t>(length))}));
   EXPECT_EQ(other.gates_passed, 2);
 }
 
@@ -334,7 +315,7 @@ TEST_F(NetClientTest, LapCrossingsAndChatGoThroughTheQueueUntilAcknowledged) {
   mine.gates_passed = 1;
   race_clock = 141;
   net_update();
-  ASSERT_EQ(net.reliable_queue.size(), 1u);
+  ASSERT_EQ(net.reliable.size(), 1);
   net_update();  // queued in one update, sent in the next
   Bytes sent;
   for (Bytes b = from_client(); !b.empty(); b = from_client())
@@ -352,15 +333,13 @@ TEST_F(NetClientTest, LapCrossingsAndChatGoThroughTheQueueUntilAcknowledged) {
   bool again = false;
   for (Bytes b = from_client(); !b.empty(); b = from_client()) again = again || b[0] == PACKET_RELIABLE;
   EXPECT_TRUE(again);
-  PacketWriter ack(PACKET_SERVER_ACK);
-  ack.i32(i32_at(sent, 9));
-  deliver(ack);
-  EXPECT_TRUE(net.reliable_queue.empty());
+  deliver(encode(ServerAck{i32_at(sent, 9)}));
+  EXPECT_TRUE(net.reliable.empty());
 
   net_chat("hello");
   net_chat("too soon");
   EXPECT_EQ(std::string(message_line(0)), "No one likes a spammer");
-  EXPECT_EQ(net.reliable_queue.size(), 1u);
+  EXPECT_EQ(net.reliable.size(), 1);
 }
 
 TEST_F(NetClientTest, HistoryFrameInterpolatesAndHoldsTheNewest) {
@@ -381,10 +360,9 @@ TEST_F(NetClientTest, HistoryFrameInterpolatesAndHoldsTheNewest) {
   // Nothing received: the bike's own state.
   const double parked = body_position(race.slot_bike[5]->frame).x;
   EXPECT_NEAR(x_of(history_frame(5, 200)), parked, 0.5);
-  PacketWriter p(PACKET_STATES);
   const DemoFrame a = frame_at(200), b = frame_at(240);
-  p.i32(77).i32(120).i32(0).i32(2).i32(5).i32(100).raw(a.bytes, DEMO_FRAME_BYTES).i32(5).i32(108).raw(b.bytes, DEMO_FRAME_BYTES);
-  deliver(p);
+  const StateRecord records[] = {{5, 100, a.bytes}, {5, 108, b.bytes}};
+  deliver(encode(StateRelay{77, 120, 0, 2, records}));
   EXPECT_NEAR(x_of(history_frame(5, 104)), 220, 0.5);  // halfway
   EXPECT_NEAR(x_of(history_frame(5, 108)), 240, 0.5);
   EXPECT_NEAR(x_of(history_frame(5, 101)), 205, 0.5);
@@ -399,9 +377,7 @@ TEST_F(NetClientTest, FakeLossDropsAndFakeLagHolds) {
   Bytes connect = from_client();
   ASSERT_FALSE(connect.empty());
   net.fake_lag = 0.2;
-  PacketWriter accept(PACKET_ACCEPT);
-  accept.i32(2).i32(5).i32(SERVER_PROTOCOL);
-  deliver(accept);
+  deliver(encode(Accept{2, 5}));
   EXPECT_EQ(net.net_state, NET_CONTACTING);  // held back
   fake_time += 0.25;
   net_receive_all();

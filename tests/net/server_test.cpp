@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "allocation_counter.h"
-#include "core/ripemd160.h"
-#include "net/packet.h"
 #include "net/udp.h"
+#include "protocol/messages.h"
+#include "protocol/password_proof.h"
 #include "race/race_network.h"
 #include "server/server.h"
 
@@ -55,7 +55,7 @@ class ServerTest : public ::testing::Test {
     peers.push_back(p);
     return peers.back();
   }
-  void from(const Peer& p, const PacketWriter& w) { server_handle_datagram(p.address, w.bytes, w.size, now); }
+  void from(const Peer& p, const Datagram& d) { server_handle_datagram(p.address, d.bytes, d.size, now); }
   // Everything the server sent to a peer so far.
   std::vector<Bytes> replies(const Peer& p) {
     std::vector<Bytes> all;
@@ -77,11 +77,7 @@ class ServerTest : public ::testing::Test {
       if (!b.empty() && b[0] == type) return true;
     return false;
   }
-  PacketWriter connect_packet() {
-    PacketWriter w(PACKET_CONNECT);
-    w.byte(0).byte(0).byte(0).byte(0).i32(0).i32(CLIENT_PROTOCOL);
-    return w;
-  }
+  static Datagram connect_packet() { return encode(ConnectRequest{}); }
   // Connects and reads the accept.
   void join(Peer& p) {
     from(p, connect_packet());
@@ -91,18 +87,9 @@ class ServerTest : public ::testing::Test {
         p.key = get_u32(&b[5]);
       }
   }
-  PacketWriter head(const Peer& p, uint8_t type) {
-    PacketWriter w(type);
-    w.i32(p.slot).i32(static_cast<int32_t>(p.key));
-    return w;
-  }
-  void info(const Peer& p, int32_t proof, const char* text) {
-    PacketWriter w = head(p, PACKET_CLIENT_INFO);
-    w.i32(proof);
-    const uint8_t zeros[28] = {};
-    w.raw(zeros, 28).raw(text, std::strlen(text));
-    from(p, w);
-  }
+  static ClientHeader head(const Peer& p, uint8_t type) { return {type, p.slot, p.key}; }
+  void info(const Peer& p, int32_t proof, const char* text) { from(p, encode(ClientInfo{head(p, PACKET_CLIENT_INFO), proof, text})); }
+  void ack(const Peer& p, uint8_t type, int32_t session) { from(p, encode(SessionAck{head(p, type), session})); }
 
   ServerAddress loopback;
   std::deque<Peer> peers;  // references stay valid as peers are added
@@ -147,17 +134,10 @@ TEST_F(ServerTest, WrongPasswordProofIsTurnedAway) {
 
   Peer& b = peer();
   join(b);
-  Ripemd160 digest;
-  digest.update("secret", 6);
-  uint8_t key[4];
-  put_u32(key, b.key);
-  digest.update(key, 4);
-  const Ripemd160::Digest d = digest.finish();
-  const uint8_t reversed[4] = {d[3], d[2], d[1], d[0]};
-  info(b, static_cast<int32_t>(get_u32(reversed)), "crf250||||\n2\nB");
+  info(b, password_proof("secret", b.key), "crf250||||\n2\nB");
   const std::vector<Bytes> welcome = replies(b);
   EXPECT_TRUE(has_type(welcome, PACKET_RACE));
-  EXPECT_EQ(server.clients[b.slot].name, "B");
+  EXPECT_EQ(server.clients[b.slot].rider.name, "B");
 }
 
 TEST_F(ServerTest, HandshakeDescribesTheOthersThenStartsInJoinOrder) {
@@ -172,41 +152,29 @@ TEST_F(ServerTest, HandshakeDescribesTheOthersThenStartsInJoinOrder) {
   const int32_t session = server.session.id;
   // B acknowledges the track: A's description comes, then the start after
   // B has it.
-  PacketWriter track_ack = head(b, PACKET_TRACK_ACK);
-  track_ack.i32(session);
-  from(b, track_ack);
+  ack(b, PACKET_TRACK_ACK, session);
   std::vector<Bytes> got = replies(b);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0][0], PACKET_RIDER);
   EXPECT_EQ(get_u32(&got[0][5]), 0u);
   EXPECT_EQ(std::string(got[0].begin() + 9, got[0].end()), "crf250||||\n1\nA");
-  PacketWriter rider_ack = head(b, PACKET_RIDER_ACK);
-  rider_ack.i32(session).i32(0);
-  from(b, rider_ack);
+  from(b, encode(RiderAck{head(b, PACKET_RIDER_ACK), session, 0}));
   got = replies(b);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0][0], PACKET_START);
   EXPECT_EQ(get_u32(&got[0][5]), 0u);  // first to start: gate 0
   // A wrong session is ignored.
-  PacketWriter stale = head(a, PACKET_TRACK_ACK);
-  stale.i32(session + 5);
-  from(a, stale);
+  ack(a, PACKET_TRACK_ACK, session + 5);
   EXPECT_TRUE(replies(a).empty());
-  PacketWriter a_ack = head(a, PACKET_TRACK_ACK);
-  a_ack.i32(session);
-  from(a, a_ack);
-  PacketWriter a_riders = head(a, PACKET_RIDER_ACK);
-  a_riders.i32(session).i32(1);
-  from(a, a_riders);
+  ack(a, PACKET_TRACK_ACK, session);
+  from(a, encode(RiderAck{head(a, PACKET_RIDER_ACK), session, 1}));
   got = replies(a);
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got.back()[0], PACKET_START);
   EXPECT_EQ(get_u32(&got.back()[5]), 1u);
 
   // Started: the clock runs from here.
-  PacketWriter started = head(b, PACKET_STARTED_ACK);
-  started.i32(session);
-  from(b, started);
+  ack(b, PACKET_STARTED_ACK, session);
   EXPECT_TRUE(server.session.clock_running);
   EXPECT_TRUE(has_type(replies(b), PACKET_CLOCK));
 }
@@ -223,27 +191,21 @@ TEST_F(ServerTest, ForeignAndMalformedPacketsChangeNothing) {
   // Every packet of B with A's slot, with a wrong key, or from a stranger's
   // address is ignored; A stays as it was.
   const uint64_t ignored = server.traffic.ignored;
-  PacketWriter as_a(PACKET_DISCONNECT);
-  as_a.i32(a.slot).i32(static_cast<int32_t>(b.key));
-  from(b, as_a);
-  PacketWriter wrong_key(PACKET_DISCONNECT);
-  wrong_key.i32(a.slot).i32(static_cast<int32_t>(a.key ^ 1));
-  from(a, wrong_key);
+  from(b, encode(Goodbye{{PACKET_DISCONNECT, a.slot, b.key}}));
+  from(a, encode(Goodbye{{PACKET_DISCONNECT, a.slot, a.key ^ 1}}));
   Peer& stranger = peer();
-  PacketWriter copied(PACKET_DISCONNECT);
-  copied.i32(a.slot).i32(static_cast<int32_t>(a.key));
-  from(stranger, copied);
+  from(stranger, encode(Goodbye{head(a, PACKET_DISCONNECT)}));
   EXPECT_EQ(server.traffic.ignored, ignored + 3);
   EXPECT_EQ(server_rider_count(), 2);
   // Every cut of every packet type: nothing crashes or joins or leaves.
   for (uint8_t type = 0; type < 20; ++type) {
     if (type == PACKET_CONNECT || type == PACKET_DISCONNECT) continue;  // whole at 1 and 9 bytes
-    PacketWriter w = head(a, type);
-    w.i32(server.session.id).i32(0).i32(0).i32(0);
+    Datagram w;
+    PacketWriter(w).byte(type).i32(a.slot).i32(static_cast<int32_t>(a.key)).i32(server.session.id).i32(0).i32(0).i32(0);
     for (int cut = 1; cut < w.size; ++cut) server_handle_datagram(a.address, w.bytes, cut, now);
   }
   EXPECT_EQ(server_rider_count(), 2);
-  EXPECT_EQ(server.clients[a.slot].name, "A");
+  EXPECT_EQ(server.clients[a.slot].rider.name, "A");
 }
 
 TEST_F(ServerTest, AFloodOfChatIsBoundedAndSilentClientsAreDropped) {
@@ -256,10 +218,8 @@ TEST_F(ServerTest, AFloodOfChatIsBoundedAndSilentClientsAreDropped) {
   // A floods chat that B never acknowledges: B's queue stays bounded and
   // B is dropped rather than the server growing without end.
   for (int seq = 0; seq < 500; ++seq) {
-    PacketWriter chat = head(a, PACKET_RELIABLE);
-    chat.i32(seq).byte(MESSAGE_CHAT).raw("spam", 4);
-    from(a, chat);
-    ASSERT_LE(server.clients[b.slot].out_count, SERVER_OUT_QUEUE);
+    from(a, encode(ClientReliable{head(a, PACKET_RELIABLE), seq, MESSAGE_CHAT, Payload(reinterpret_cast<const uint8_t*>("spam"), 4)}));
+    ASSERT_LE(server.clients[b.slot].reliable.size(), SERVER_OUT_QUEUE);
   }
   EXPECT_EQ(server.clients[b.slot].phase, PHASE_FREE);
   // A keeps acknowledging nothing either and falls silent: dropped after 10 s.
@@ -283,22 +243,14 @@ TEST_F(ServerTest, RacingAllocatesNothingPerPacket) {
   }
   const int32_t session = server.session.id;
   for (Peer* p : both) {
-    PacketWriter track_ack = head(*p, PACKET_TRACK_ACK);
-    track_ack.i32(session);
-    from(*p, track_ack);
-    PacketWriter rider_ack = head(*p, PACKET_RIDER_ACK);
-    rider_ack.i32(session).i32(1);
-    from(*p, rider_ack);
-    PacketWriter started = head(*p, PACKET_STARTED_ACK);
-    started.i32(session);
-    from(*p, started);
+    ack(*p, PACKET_TRACK_ACK, session);
+    from(*p, encode(RiderAck{head(*p, PACKET_RIDER_ACK), session, 1}));
+    ack(*p, PACKET_STARTED_ACK, session);
     ASSERT_EQ(server.clients[p->slot].phase, PHASE_RACING);
   }
   uint8_t frame[DEMO_FRAME_BYTES] = {};
   auto state = [&](Peer& p, int32_t tick) {
-    PacketWriter w = head(p, PACKET_STATE);
-    w.i32(session).i32(server.session.clock).i32(tick).raw(frame, DEMO_FRAME_BYTES);
-    return w;
+    return encode(StateReport{head(p, PACKET_STATE), session, server.session.clock, tick, frame});
   };
   // Warm up: the first relays and queues.
   for (int tick = 1; tick < 20; ++tick) {

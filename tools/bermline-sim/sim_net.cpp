@@ -40,14 +40,6 @@ double paced(double game_time) {
   return game_time * (1 + 0.125 * std::clamp(8 * a, 0.0, 1.0));
 }
 
-// The frame body's position packed in a state (the first three fields).
-Vec3 frame_position(const DemoFrame& f) {
-  const Terrain& t = track().terrain;
-  auto field = [&](int at) { return static_cast<uint32_t>(f.bytes[at] | f.bytes[at + 1] << 8 | f.bytes[at + 2] << 16); };
-  return {dequantise(field(0), 0, t.extent, 24), dequantise(field(3), t.min_height, t.min_height + t.extent, 24),
-          dequantise(field(6), 0, t.extent, 24)};
-}
-
 // What a remote rider was drawn at and where it really was, tick by tick.
 struct RiderTrace {
   std::vector<std::pair<int32_t, Vec3>> drawn, truth;
@@ -111,8 +103,7 @@ void describe_rider(const SimOptions& o) {
   const RiderIdentity p = player_identity(settings);
   const std::string number = std::to_string(net.my_slot + 1);
   const std::string name = std::string(o.robot ? "robot " : "coach ") + number;
-  set_rider_description(p.bike + "|" + p.body_texture + "|" + p.bike_texture + "|" + p.wheel_texture + "|" + p.head_texture +
-                        "\n" + number + "\n" + name);
+  set_rider_description(format_rider_description({p.bike, p.body_texture, p.bike_texture, p.wheel_texture, p.head_texture, number, name}));
 }
 
 }  // namespace
@@ -199,7 +190,7 @@ int run_net_sim(const SimOptions& o, std::FILE* out, std::FILE* err) {
           for (int k = STATE_HISTORY_LENGTH - 1; k >= 0; --k) {
             const int i = (h.newest + STATE_HISTORY_LENGTH - k) % STATE_HISTORY_LENGTH;
             if (h.ticks[i] > tr.newest_truth) {
-              tr.truth.emplace_back(h.ticks[i], frame_position(h.frames[i]));
+              tr.truth.emplace_back(h.ticks[i], frame_position(h.frames[i].bytes));
               tr.newest_truth = h.ticks[i];
             }
           }
@@ -210,7 +201,7 @@ int run_net_sim(const SimOptions& o, std::FILE* out, std::FILE* err) {
       if (race.results.results_final) {
         if (flush_until < 0) flush_until = now + 5;
         const Bike* own = race.slot_bike[net.my_slot];
-        const bool told = net.reliable_queue.empty() && (!own || own->gates_passed == net.last_sent_gates);
+        const bool told = net.reliable.empty() && (!own || own->gates_passed == net.last_sent_gates);
         if (told || now > flush_until) over = true;
       }
     }
