@@ -72,20 +72,28 @@ const char* net_error_for(int error_number) {
   return "Unknown network error";
 }
 
-bool same_address(const ServerAddress& a, const ServerAddress& b) {
+namespace {
+
+// Whether two records name the same host, and the same port when asked.
+bool same_peer(const ServerAddress& a, const ServerAddress& b, bool port_too) {
   if (a.length == 0 || b.length == 0 || a.address.ss_family != b.address.ss_family) return false;
   if (a.address.ss_family == AF_INET) {
     const auto& x = reinterpret_cast<const sockaddr_in&>(a.address);
     const auto& y = reinterpret_cast<const sockaddr_in&>(b.address);
-    return x.sin_port == y.sin_port && x.sin_addr.s_addr == y.sin_addr.s_addr;
+    return (!port_too || x.sin_port == y.sin_port) && x.sin_addr.s_addr == y.sin_addr.s_addr;
   }
   if (a.address.ss_family == AF_INET6) {
     const auto& x = reinterpret_cast<const sockaddr_in6&>(a.address);
     const auto& y = reinterpret_cast<const sockaddr_in6&>(b.address);
-    return x.sin6_port == y.sin6_port && std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof x.sin6_addr) == 0;
+    return (!port_too || x.sin6_port == y.sin6_port) && std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof x.sin6_addr) == 0;
   }
   return false;
 }
+
+}  // namespace
+
+bool same_address(const ServerAddress& a, const ServerAddress& b) { return same_peer(a, b, true); }
+bool same_host(const ServerAddress& a, const ServerAddress& b) { return same_peer(a, b, false); }
 
 const char* address_text(const ServerAddress& a, char* text, size_t size) {
   char host[INET6_ADDRSTRLEN] = "?";
@@ -192,6 +200,8 @@ int net_open_bound(int port, const ServerAddress* bind_address) {
   }
   return s;
 }
+
+void net_set_receive_buffer(int socket, int bytes) { setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes); }
 
 int net_local_port(int socket) {
   sockaddr_storage where{};

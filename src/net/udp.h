@@ -19,6 +19,8 @@ struct ServerAddress {
 
 // Two records name the same peer (family, address and port).
 bool same_address(const ServerAddress& a, const ServerAddress& b);
+// Two records name the same host (family and address, any port).
+bool same_host(const ServerAddress& a, const ServerAddress& b);
 // The peer as net_resolve reads it back: "1.2.3.4:5" or "[::1]:5" ("?" for
 // a record naming nobody).
 const char* address_text(const ServerAddress& a, char* text, size_t size);
@@ -49,6 +51,8 @@ int net_open(int family = AF_INET);
 // The same, bound to a port on every local address (or on `bind_address`
 // when it names one; port 0: any free port). -1 on failure.
 int net_open_bound(int port, const ServerAddress* bind_address = nullptr);
+// Asks for a receive buffer of this many bytes (the system may give less).
+void net_set_receive_buffer(int socket, int bytes);
 // The port a socket is bound to, or 0.
 int net_local_port(int socket);
 void net_close(int socket);

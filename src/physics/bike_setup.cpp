@@ -87,9 +87,29 @@ void set_stop_wheelies(Bike& b, int index) {
 }
 
 void set_sprockets(Bike& b, double front_adjustment, double rear_adjustment) {
-  double front = std::max(b.info.front_sprocket + clamped(front_adjustment, -2, 2), 3.0);
-  double rear = std::max(b.info.rear_sprocket + clamped(rear_adjustment, -2, 2), 3.0);
+  double front = std::max(b.info.front_sprocket + clamped(front_adjustment, -SPROCKET_ADJUSTMENT_MAX, SPROCKET_ADJUSTMENT_MAX), 3.0);
+  double rear = std::max(b.info.rear_sprocket + clamped(rear_adjustment, -SPROCKET_ADJUSTMENT_MAX, SPROCKET_ADJUSTMENT_MAX), 3.0);
   b.final_drive_ratio = rear / front;
+}
+
+double top_speed(const BikeInfo& i) {
+  double top_gear = 0;
+  for (double ratio : i.gear_ratios)
+    if (ratio > 0 && (top_gear == 0 || ratio < top_gear)) top_gear = ratio;
+  const double final_drive = std::max(i.rear_sprocket - SPROCKET_ADJUSTMENT_MAX, 3.0) / (i.front_sprocket + SPROCKET_ADJUSTMENT_MAX);
+  const double overall = i.primary_ratio * top_gear * final_drive;
+  if (!(overall > 0)) return 0;
+  const double wheel_radius = i.rear_rim_radius + i.rear_tyre_radius;
+  return i.max_rpm / overall * 2 * M_PI / 60 * wheel_radius;
+}
+
+double fastest_top_speed() {
+  static const double fastest = [] {
+    double most = 0;
+    for (const BikeInfo& i : bike_table()) most = std::max(most, top_speed(i));
+    return most;
+  }();
+  return fastest;
 }
 
 void set_fork(Bike& b, double compression, double rebound, double spring_rate, double preload, double oil_level) {

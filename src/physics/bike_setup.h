@@ -11,6 +11,15 @@
 struct Settings;
 struct SettingItem;
 
+// Teeth a sprocket may be changed by, either way.
+constexpr double SPROCKET_ADJUSTMENT_MAX = 2;
+
+// The fastest a bike of this model goes under its engine: the rev limit in
+// its highest gear with the tallest gearing a setup allows (ft/s).
+double top_speed(const BikeInfo& info);
+// The fastest of every model's.
+double fastest_top_speed();
+
 // Setters: each clamps and stores the physical value.
 void set_leveling(Bike& b, double v);
 void set_roll_damping(Bike& b, double v);

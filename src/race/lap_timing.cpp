@@ -38,9 +38,9 @@ int32_t logged_tick(const std::vector<int32_t>& log, int position) {
 // behind), the gate itself and two beyond.
 constexpr int SEARCH_OFFSETS[] = {-3, -2, 0, 1, 2};
 
-}  // namespace
-
-int gate_crossed(int gates_passed, const std::vector<int32_t>& log, const Vec3& wheel, float margin) {
+// The sequence search over the positions whose gate the rider is through.
+template <typename Through>
+int search_crossing(int gates_passed, const std::vector<int32_t>& log, Through through) {
   if (!has_timing()) return -1;
   bool missing = false;
   for (int i : SEARCH_OFFSETS) {
@@ -48,7 +48,7 @@ int gate_crossed(int gates_passed, const std::vector<int32_t>& log, const Vec3& 
     if (o < 0) continue;
     bool uncredited = logged_tick(log, o) == -1;
     missing = missing || uncredited;
-    if (crossed(o, wheel, margin)) {
+    if (through(o)) {
       // A gate behind counts only to credit a gate that was missed.
       if (missing || i >= 0) return o;
       continue;
@@ -57,6 +57,16 @@ int gate_crossed(int gates_passed, const std::vector<int32_t>& log, const Vec3& 
     if (is_lap_line(o) && uncredited) return -1;
   }
   return -1;
+}
+
+}  // namespace
+
+int gate_crossed(int gates_passed, const std::vector<int32_t>& log, const Vec3& wheel, float margin) {
+  return search_crossing(gates_passed, log, [&](int o) { return crossed(o, wheel, margin); });
+}
+
+bool crossing_in_order(int gates_passed, const std::vector<int32_t>& log, int position) {
+  return position >= 0 && search_crossing(gates_passed, log, [&](int o) { return o == position; }) == position;
 }
 
 void store_crossing(int& gates_passed, std::vector<int32_t>& log, int position, int32_t tick) {

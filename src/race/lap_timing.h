@@ -25,6 +25,9 @@ int32_t crossing_tick(const Bike& b, int position);
 // uncredited lap line can be neither skipped nor passed. `margin` (ft)
 // widens every gate (a server following a rider through its states).
 int gate_crossed(int gates_passed, const std::vector<int32_t>& log, const Vec3& wheel, float margin = 0.0f);
+// Whether that search would take `position` for a wheel through its gate
+// alone: the order of the laps allows crossing it next.
+bool crossing_in_order(int gates_passed, const std::vector<int32_t>& log, int position);
 
 // Stores a crossing: log entry `position` gets the tick (positions skipped
 // on the way stay -1) and the progress moves past it. The one way every

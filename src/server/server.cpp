@@ -18,6 +18,7 @@
 #include "data/data_dirs.h"
 #include "data/safe_write.h"
 #include "physics/bike.h"
+#include "physics/bike_info.h"
 #include "platform/base/log.h"
 #include "race/lap_timing.h"
 #include "race/race_core.h"
@@ -25,9 +26,11 @@
 #include "race/race_session.h"
 #include "race/results_file.h"
 #include "race/standings.h"
+#include "race/starting_gate.h"
 #include "protocol/messages.h"
 #include "protocol/password_proof.h"
 #include "server/traffic_record.h"
+#include "track/timing_gates.h"
 #include "track/track.h"
 #include "track/track_list.h"
 #include "track/track_load.h"
@@ -89,6 +92,16 @@ bool in_race_phase(const ServerClient& c) { return c.phase == PHASE_STARTING || 
 // --- reliable messages -------------------------------------------------
 
 void drop_client(ServerClient& c, const char* why);
+void settle_claims(ServerClient& c, bool race_over = false);
+
+// The server's clock as the wall clock has it: the tick due now, even when
+// the datagram is read before the pass runs the ticks up to it.
+int32_t clock_now() {
+  const ServerSession& s = server.session;
+  if (!s.clock_running) return s.clock;
+  const double due = std::floor((server.now - s.clock_origin) / dt) + 1;
+  return static_cast<int32_t>(std::clamp(due, static_cast<double>(s.clock), 2e9));
+}
 
 void queue_chat(ServerClient& c, const char* text, int length) {
   if (!c.reliable.push(MESSAGE_CHAT, text, std::clamp(length, 0, MAX_CHAT))) drop_client(c, "too far behind");
@@ -170,6 +183,7 @@ void log_client_traffic(const ServerClient& c, double now) {
 
 void drop_client(ServerClient& c, const char* why) {
   if (c.phase == PHASE_FREE) return;
+  ++server.refusals.clients_dropped;
   say("rider %d (%s) dropped: %s\n", slot_of(c), c.rider.name.c_str(), why);
   send_message(c, Disconnected{});
   log_client_traffic(c, server.now);
@@ -230,6 +244,8 @@ void announce_session(bool load) {
     std::fill(std::begin(c.sent_tick), std::end(c.sent_tick), 0);
     c.restart_requested = false;
     c.early_count = 0;
+    c.limited = false;
+    c.crossings_refused = 0;
     if (c.phase >= PHASE_INFO) {
       c.phase = PHASE_NEW_RACE;
       send_message(c, NewRace{s.id});
@@ -288,10 +304,26 @@ void print_results() {
   }
 }
 
+void report_refusals() {
+  const RaceRefusals& r = server.refusals;
+  say("race %d refusals: crossings_refused=%d states_refused=%d clients_dropped=%d datagrams_limited=%llu "
+      "connects_limited=%llu\n",
+      server.session.race_number, r.crossings, r.states, r.clients_dropped,
+      static_cast<unsigned long long>(r.datagrams_limited), static_cast<unsigned long long>(r.connects_limited));
+}
+
 void finish_race(const char* why) {
   ServerSession& s = server.session;
   say("race %d over: %s\n", s.race_number, why);
+  // Claims still waiting for the states that would decide them are decided now.
+  for (ServerClient& c : server.clients) {
+    if (c.phase == PHASE_RACING) settle_claims(c, true);
+    if (c.crossings_refused > CROSSINGS_LOGGED)
+      say("rider %d (%s): %d crossings refused in all\n", slot_of(c), c.rider.name.c_str(), c.crossings_refused);
+  }
   if (s.race_built) print_results();
+  report_refusals();
+  server.refusals = RaceRefusals();
   ++server.races_done;
   if (server.config.races > 0 && server.races_done >= server.config.races) {
     server.stop = true;
@@ -374,7 +406,12 @@ void server_tick(double now) {
     s.race_tried = true;
     build_race();
   }
-  if (s.clock % TICKS_PER_RELAY == 0) relay_states();
+  if (s.clock % TICKS_PER_RELAY == 0) {
+    relay_states();
+    // Claims the states never came near run out of patience.
+    for (ServerClient& c : server.clients)
+      if (c.phase == PHASE_RACING && c.ride.claim_count > 0) settle_claims(c);
+  }
   check_race_end(now);
 }
 
@@ -393,6 +430,7 @@ void clear_client(ServerClient& c) {
   ReliableChannel reliable = std::move(c.reliable);
   RiderDescription rider = std::move(c.rider);
   std::string description = std::move(c.description);
+  std::vector<int32_t> ride_log = std::move(c.ride.log);
   c = ServerClient();
   c.reliable = std::move(reliable);
   c.reliable.reset();
@@ -400,15 +438,33 @@ void clear_client(ServerClient& c) {
   c.description = std::move(description);
   c.description.clear();
   parse_rider_description({}, &c.rider);
+  c.ride.log = std::move(ride_log);
+}
+
+int half_open_from(const ServerAddress& from) {
+  int n = 0;
+  for (const ServerClient& c : server.clients)
+    if (c.phase == PHASE_JOINED && same_host(c.address, from)) ++n;
+  return n;
 }
 
 void handle_connect(const ServerAddress& from, const ConnectRequest&, double now) {
+  // A host connecting too often, or holding too many slots it never
+  // describes a rider for, is not answered (not even "full").
+  if (!admit_connect(server.connects, from, now)) {
+    ++server.refusals.connects_limited;
+    return;
+  }
   for (ServerClient& c : server.clients) {
     if (c.phase != PHASE_FREE && same_address(c.address, from)) {
       // The accept was lost: the same slot and key again.
       send_message(c, Accept{slot_of(c), c.key});
       return;
     }
+  }
+  if (half_open_from(from) >= HALF_OPEN_PER_HOST) {
+    ++server.refusals.connects_limited;
+    return;
   }
   ServerClient* free_one = nullptr;
   if (server_rider_count() < server.config.max_riders)
@@ -484,22 +540,50 @@ void handle_started_ack(ServerClient& c, double now) {
     race_clock = 1;
   }
   say("rider %d racing from gate %d\n", slot_of(c), c.gate);
+  if (c.gate < NO_SLOT) {
+    // Followed from its starting place from here on.
+    const StartPose start = start_pose(c.gate);
+    reserve_ride_check(c.ride, s.laps);
+    start_ride_check(c.ride, &choose_bike_info(c.rider.bike.c_str()), Vec3{start.x, 0, start.z}, s.gate_drop_tick);
+  }
   // Lines crossed before the gate drop by riders who started earlier.
   for (const ServerClient& o : server.clients)
     for (int k = 0; &o != &c && k < o.early_count; ++k) queue_lap(c, slot_of(o), o.early_positions[k], o.early_ticks[k]);
   send_message(c, ClockTick{s.id, s.clock, 0});
 }
 
+// A state no bike could ride: not relayed, logged (once a run), counted
+// against the rider, and a rider who keeps sending them is disconnected.
+void refuse_state(ServerClient& c) {
+  ++server.refusals.states;
+  if (c.refused_in_row++ == 0) say("rider %d (%s): state refused: %s\n", slot_of(c), c.rider.name.c_str(), c.ride.why);
+  c.strikes = std::max(0.0, c.strikes - (server.now - c.strike_time) * STRIKES_FORGIVEN_PER_SECOND) + 1;
+  c.strike_time = server.now;
+  if (c.strikes <= STRIKE_LIMIT) return;
+  // (Sent cut to a text line's length.)
+  char text[sizeof c.ride.why + 64];
+  std::snprintf(text, sizeof text, "Disconnected: states no bike can ride (%s)", c.ride.why);
+  send_message(c, ServerText{text});
+  drop_client(c, "kept sending states no bike can ride");
+}
+
 void handle_state(ServerClient& c, const StateReport& m) {
   if (c.phase != PHASE_RACING || c.gate >= NO_SLOT) return;
-  // Only newer states, and none from a clock far ahead of the server's.
+  // Older states and repeats are the network's doing, not the rider's.
   const int32_t tick = m.client_tick;
-  if (tick <= c.state_tick || tick > server.session.clock + 1024) return;
+  if (tick <= c.state_tick) return;
+  if (check_state(c.ride, tick, m.frame, clock_now()) != STATE_ACCEPTED) {
+    refuse_state(c);
+    return;
+  }
+  if (c.refused_in_row > 1) say("rider %d (%s): %d states refused in a row\n", slot_of(c), c.rider.name.c_str(), c.refused_in_row);
+  c.refused_in_row = 0;
   c.state_tick = tick;
   c.state_server_tick = server.session.clock;
   c.echo = tick;
   std::memcpy(c.frame.bytes, m.frame, DEMO_FRAME_BYTES);
   c.has_state = true;
+  settle_claims(c);
 }
 
 void relay_chat(ServerClient& from, const uint8_t* text, int length) {
@@ -515,25 +599,61 @@ void relay_chat(ServerClient& from, const uint8_t* text, int length) {
     if (c.phase >= PHASE_INFO) queue_chat(c, line, n + k);
 }
 
-void handle_lap(ServerClient& c, const LapClaim& m) {
+// A refused crossing is logged with the reason (the first few of a rider's
+// in a race; the rest are counted at its end).
+void refuse_crossing(ServerClient& c, const RideClaim& claim, const char* why) {
+  ++server.refusals.crossings;
+  if (++c.crossings_refused > CROSSINGS_LOGGED) return;
+  say("rider %d (%s): crossing %d (gate %d) at tick %d refused: %s\n", slot_of(c), c.rider.name.c_str(), claim.position,
+      sequence_gate(claim.position), claim.tick, why);
+}
+
+// A crossing the rider's states rode: into the standings (or kept for them
+// until the race is built at the gate drop) and relayed to the others.
+void credit_crossing(ServerClient& c, const RideClaim& claim) {
   const ServerSession& s = server.session;
-  const int32_t position = m.position, tick = m.tick;
-  if (m.session != s.id || c.gate >= NO_SLOT || !s.clock_running) return;
-  if (position < 0 || position >= crossing_positions_max(s.laps) || tick < 0 || tick > s.clock + 1024) return;
   const int slot = slot_of(c);
   if (s.race_built) {
     Bike* b = race.slot_bike[slot];
     if (!b) return;
-    store_crossing(*b, position, tick);
+    store_crossing(*b, claim.position, claim.tick);
     update_standings();
   } else {
-    // Over a line before the gate drop: kept until the race is built.
     if (c.early_count == 16) return;
-    c.early_positions[c.early_count] = position;
-    c.early_ticks[c.early_count++] = tick;
+    c.early_positions[c.early_count] = claim.position;
+    c.early_ticks[c.early_count++] = claim.tick;
   }
   for (ServerClient& o : server.clients)
-    if (&o != &c && in_race_phase(o)) queue_lap(o, slot, position, tick);
+    if (&o != &c && in_race_phase(o)) queue_lap(o, slot, claim.position, claim.tick);
+}
+
+// Decides the rider's waiting claims in the order they came, up to the
+// first that must still wait; at the race's end none waits.
+void settle_claims(ServerClient& c, bool race_over) {
+  RideCheck& r = c.ride;
+  int decided = 0;
+  for (; decided < r.claim_count; ++decided) {
+    const RideClaim claim = r.claims[decided];
+    const ClaimVerdict verdict = judge_claim(r, claim, clock_now());
+    if (verdict == CLAIM_CREDITED) credit_crossing(c, claim);
+    else if (verdict == CLAIM_REFUSED) refuse_crossing(c, claim, r.why);
+    else if (race_over) refuse_crossing(c, claim, "the race ended before its states came");
+    else break;
+  }
+  std::copy(r.claims + decided, r.claims + r.claim_count, r.claims);
+  r.claim_count -= decided;
+}
+
+void handle_lap(ServerClient& c, const LapClaim& m) {
+  const ServerSession& s = server.session;
+  // A crossing of an earlier race arriving late is not the rider's fault.
+  if (m.session != s.id || !s.clock_running) return;
+  const RideClaim claim{m.position, m.tick};
+  if (c.gate >= NO_SLOT) refuse_crossing(c, claim, "the rider has no gate in this race");
+  else if (m.position < 0 || m.position >= crossing_positions_max(s.laps)) refuse_crossing(c, claim, "no such position in this race");
+  else if (m.tick < 0 || m.tick > clock_now() + STATE_TICKS_AHEAD) refuse_crossing(c, claim, "its tick is ahead of the server's clock");
+  else if (!add_claim(c.ride, m.position, m.tick)) refuse_crossing(c, claim, "too many crossings waiting");
+  else settle_claims(c);
 }
 
 void handle_reliable(ServerClient& c, const ClientReliable& m) {
@@ -599,6 +719,14 @@ void server_handle_datagram(const ServerAddress& from, const uint8_t* bytes, int
   ServerClient& c = server.clients[h.slot];
   if (c.phase == PHASE_FREE || c.key != h.key || !same_address(c.address, from)) {
     ++server.traffic.ignored;
+    return;
+  }
+  // A client sending far more than any rider does is cut down to a sane
+  // rate before its datagrams cost anything more.
+  if (!take_token(c.datagrams, now, CLIENT_DATAGRAMS_PER_SECOND, CLIENT_DATAGRAM_BURST)) {
+    ++server.refusals.datagrams_limited;
+    if (!c.limited) say("rider %d (%s) sends too many datagrams: those over the rate are dropped\n", h.slot, c.rider.name.c_str());
+    c.limited = true;
     return;
   }
   c.last_heard = now;
@@ -710,6 +838,8 @@ void server_start_bare(const ServerConfig& config, const char* track_name) {
   if (server.config.tracks.empty()) server.config.tracks = {track_name};
   server.session = ServerSession();
   server.traffic = ServerTraffic();
+  server.refusals = RaceRefusals();
+  server.connects = ConnectLimiter();
   server.races_done = 0;
   server.stop = false;
   server.random = 0x9E3779B9u;
@@ -747,6 +877,9 @@ bool server_start(const ServerConfig& config, std::FILE* out, std::FILE* err) {
       return false;
     }
   server.socket = net_open_bound(config.port);
+  // Room for a burst of datagrams from every rider (and a flood besides)
+  // between two passes of the loop.
+  if (server.socket >= 0) net_set_receive_buffer(server.socket, 4 << 20);
   if (server.socket < 0) {
     const char* why = net_error_text();
     std::fprintf(err, "bermline-server: can't open port %d (%s)\n", config.port, why ? why : "unknown error");

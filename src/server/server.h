@@ -17,6 +17,8 @@
 #include "protocol/rider_description.h"
 #include "race/demo_frame.h"
 #include "race/race_setup.h"
+#include "server/rate_limit.h"
+#include "server/ride_check.h"
 
 struct ServerConfig {
   int port = DEFAULT_SERVER_PORT;
@@ -43,6 +45,14 @@ bool read_server_config_text(const std::string& text, ServerConfig* config, std:
 bool set_server_option(const std::string& name, const std::string& value, ServerConfig* config, std::string* error);
 
 constexpr int SERVER_OUT_QUEUE = 64;  // reliable messages waiting per client
+// Refused states counted against a rider (one forgiven a second) before it
+// is disconnected.
+constexpr double STRIKE_LIMIT = 32;
+constexpr double STRIKES_FORGIVEN_PER_SECOND = 1;
+// Clients of one host that have connected but not yet described their rider.
+constexpr int HALF_OPEN_PER_HOST = 16;
+// Refused crossings of one rider logged one by one in a race.
+constexpr int CROSSINGS_LOGGED = 16;
 
 enum ClientPhase { PHASE_FREE, PHASE_JOINED, PHASE_INFO, PHASE_DESCRIBING, PHASE_STARTING, PHASE_RACING, PHASE_NEW_RACE };
 
@@ -69,6 +79,13 @@ struct ServerClient {
   int early_count = 0;
   uint64_t bytes_up = 0, bytes_down = 0;
   double joined_at = 0;
+  // The path its states ride and the crossings it claims.
+  RideCheck ride;
+  double strikes = 0, strike_time = 0;
+  int refused_in_row = 0;
+  int crossings_refused = 0;  // in this race
+  TokenBucket datagrams;
+  bool limited = false;  // its datagrams over the rate are being dropped
 };
 
 struct ServerSession {
@@ -91,12 +108,20 @@ struct ServerTraffic {
   uint64_t datagrams_in = 0, datagrams_out = 0, bytes_in = 0, bytes_out = 0, ignored = 0;
 };
 
+// What the server refused during the race running, reported at its end.
+struct RaceRefusals {
+  int crossings = 0, states = 0, clients_dropped = 0;
+  uint64_t datagrams_limited = 0, connects_limited = 0;
+};
+
 struct GameServer {
   ServerConfig config;
   int socket = -1;
   ServerClient clients[RACE_SLOTS];
   ServerSession session;
   ServerTraffic traffic;
+  RaceRefusals refusals;
+  ConnectLimiter connects;
   int races_done = 0;
   bool stop = false;
   std::FILE* out = nullptr;

@@ -10,21 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "net/udp.h"
+#include "loopback_kit.h"
 #include "race_kit.h"
 #include "testkit.h"
 
 namespace {
-
-// A port free on loopback just now.
-int free_port() {
-  ServerAddress loopback;
-  net_resolve(&loopback, "127.0.0.1", 0);
-  const int s = net_open_bound(0, &loopback);
-  const int port = net_local_port(s);
-  net_close(s);
-  return port;
-}
 
 // "rider slot=N ..." lines: slot -> (local or remote, crossings).
 std::map<int, std::pair<std::string, std::string>> riders_seen(const std::string& out) {
@@ -41,21 +31,11 @@ std::map<int, std::pair<std::string, std::string>> riders_seen(const std::string
   return seen;
 }
 
-// The result rows ("No. | Bike | ...") of the first results table.
-std::string result_rows(const std::string& out) {
-  std::istringstream in(out);
-  std::string text, rows;
-  bool inside = false;
-  while (std::getline(in, text)) {
-    if (text.find("No. |") != std::string::npos) {
-      inside = true;
-      continue;
-    }
-    if (!inside) continue;
-    if (text.find(" | ") == std::string::npos) break;
-    rows += text + "\n";
-  }
-  return rows;
+// The result rows of the first results table, one text.
+std::string rows_text(const std::string& out) {
+  std::string text;
+  for (const std::string& row : result_rows(out)) text += row + "\n";
+  return text;
 }
 
 class LoopbackRace : public race_kit::RaceTest {};
@@ -93,10 +73,10 @@ TEST_F(LoopbackRace, TwoClientsRaceAndAgreeWithTheServer) {
     EXPECT_EQ(what.second, seen_b.at(slot).second) << slot;
     EXPECT_FALSE(what.second.empty());
   }
-  const std::string rows = result_rows(server_out);
+  const std::string rows = rows_text(server_out);
   EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 2) << server_out;
-  EXPECT_EQ(result_rows(a), rows) << a;
-  EXPECT_EQ(result_rows(b), rows) << b;
+  EXPECT_EQ(rows_text(a), rows) << a;
+  EXPECT_EQ(rows_text(b), rows) << b;
 }
 
 }  // namespace

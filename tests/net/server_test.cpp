@@ -1,99 +1,21 @@
 // The server's packet handling, in process, against client sockets on
 // loopback: joining, a full server, the password, the handshake to the
 // start, and packets that must be refused or ignored.
-#include <unistd.h>
-
-#include <cstring>
-#include <deque>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "allocation_counter.h"
-#include "net/udp.h"
-#include "protocol/messages.h"
 #include "protocol/password_proof.h"
-#include "race/race_network.h"
-#include "server/server.h"
+#include "server_peers.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-// One client socket and the address the server sees it at.
-struct Peer {
-  int socket = -1;
-  ServerAddress address;
-  int32_t slot = -1;
-  uint32_t key = 0;
-};
-
-class ServerTest : public ::testing::Test {
+class ServerTest : public ::testing::Test, public ServerPeers {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(net_resolve(&loopback, "127.0.0.1", 0), 1);
-    start(ServerConfig());
-  }
-  void TearDown() override {
-    for (Peer& p : peers) net_close(p.socket);
-    net_close(server.socket);
-    server.socket = -1;
-    set_race_network_hooks({});
-  }
-  void start(ServerConfig config) {
-    net_close(server.socket);
-    server_start_bare(config, "flats");
-    server.out = nullptr;
-    server.socket = net_open_bound(0, &loopback);
-    ASSERT_GE(server.socket, 0);
-  }
-  Peer& peer() {
-    Peer p;
-    p.socket = net_open_bound(0, &loopback);
-    net_resolve(&p.address, ("127.0.0.1:" + std::to_string(net_local_port(p.socket))).c_str(), 0);
-    peers.push_back(p);
-    return peers.back();
-  }
-  void from(const Peer& p, const Datagram& d) { server_handle_datagram(p.address, d.bytes, d.size, now); }
-  // Everything the server sent to a peer so far.
-  std::vector<Bytes> replies(const Peer& p) {
-    std::vector<Bytes> all;
-    uint8_t buffer[2048];
-    for (int quiet = 0; quiet < 20;) {
-      ServerAddress sender;
-      const int n = net_receive(p.socket, buffer, sizeof buffer, &sender);
-      if (n < 0) {
-        ++quiet;
-        usleep(500);
-        continue;
-      }
-      all.emplace_back(buffer, buffer + n);
-    }
-    return all;
-  }
-  static bool has_type(const std::vector<Bytes>& all, uint8_t type) {
-    for (const Bytes& b : all)
-      if (!b.empty() && b[0] == type) return true;
-    return false;
-  }
-  static Datagram connect_packet() { return encode(ConnectRequest{}); }
-  // Connects and reads the accept.
-  void join(Peer& p) {
-    from(p, connect_packet());
-    for (const Bytes& b : replies(p))
-      if (b[0] == PACKET_ACCEPT && b.size() == 13) {
-        p.slot = static_cast<int32_t>(get_u32(&b[1]));
-        p.key = get_u32(&b[5]);
-      }
-  }
-  static ClientHeader head(const Peer& p, uint8_t type) { return {type, p.slot, p.key}; }
-  void info(const Peer& p, int32_t proof, const char* text) { from(p, encode(ClientInfo{head(p, PACKET_CLIENT_INFO), proof, text})); }
-  void ack(const Peer& p, uint8_t type, int32_t session) { from(p, encode(SessionAck{head(p, type), session})); }
-
-  ServerAddress loopback;
-  std::deque<Peer> peers;  // references stay valid as peers are added
-  double now = 100;
+  void SetUp() override { start(ServerConfig()); }
+  void TearDown() override { stop_server(); }
+  void start(const ServerConfig& config) { start_server(config); }
 };
 
 TEST_F(ServerTest, JoinsUpToTheLimitThenSaysFull) {
@@ -108,7 +30,7 @@ TEST_F(ServerTest, JoinsUpToTheLimitThenSaysFull) {
   EXPECT_EQ(b.slot, 1);
   EXPECT_NE(a.key, b.key);
   Peer& c = peer();
-  from(c, connect_packet());
+  from(c, encode(ConnectRequest{}));
   const std::vector<Bytes> got = replies(c);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0], Bytes{PACKET_FULL});
@@ -249,26 +171,29 @@ TEST_F(ServerTest, RacingAllocatesNothingPerPacket) {
     ASSERT_EQ(server.clients[p->slot].phase, PHASE_RACING);
   }
   uint8_t frame[DEMO_FRAME_BYTES] = {};
-  auto state = [&](Peer& p, int32_t tick) {
-    return encode(StateReport{head(p, PACKET_STATE), session, server.session.clock, tick, frame});
+  // A state every fourth tick of the clients' clocks, a little behind the server's.
+  auto state = [&](Peer& p) {
+    return encode(StateReport{head(p, PACKET_STATE), session, server.session.clock, server.session.clock - 8, frame});
   };
   // Warm up: the first relays and queues.
-  for (int tick = 1; tick < 20; ++tick) {
-    for (Peer* p : both) from(*p, state(*p, tick));
+  for (int k = 1; k < 20; ++k) {
+    for (Peer* p : both) from(*p, state(*p));
     now += 1.0 / 32;
     server_advance(now);
   }
   for (Peer* p : both) replies(*p);
   allocation_counter::start();
-  for (int tick = 20; tick < 400; ++tick) {
-    for (Peer* p : both) from(*p, state(*p, tick));
+  for (int k = 20; k < 400; ++k) {
+    for (Peer* p : both) from(*p, state(*p));
     now += 1.0 / 32;
     server_advance(now);
   }
   EXPECT_EQ(allocation_counter::stop(), 0);
   // And the states went round: each rider has the other's newest.
-  EXPECT_EQ(server.clients[both[0]->slot].sent_tick[both[1]->slot], 399);
-  EXPECT_EQ(server.clients[both[1]->slot].sent_tick[both[0]->slot], 399);
+  const int32_t newest = server.clients[both[0]->slot].state_tick;
+  EXPECT_GT(newest, 1500);
+  EXPECT_EQ(server.clients[both[0]->slot].sent_tick[both[1]->slot], newest);
+  EXPECT_EQ(server.clients[both[1]->slot].sent_tick[both[0]->slot], newest);
 }
 
 }  // namespace
