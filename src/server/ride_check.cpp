@@ -118,7 +118,7 @@ const RideLimits& ride_limits() {
     RideLimits l;
     l.top_speed = fastest_top_speed();
     l.jump_speed = 2 * l.top_speed;
-    l.sustained_speed = 1.1 * l.top_speed;
+    l.sustained_speed = 1.25 * l.top_speed;
     return l;
   }();
   return limits;

@@ -20,13 +20,14 @@ struct BikeInfo;
 struct RideLimits {
   double top_speed = 0;
   double jump_speed = 0;       // between two states (crashes, landings)
-  double sustained_speed = 0;  // over the speed window (downhill)
+  double sustained_speed = 0;  // over the speed window (downhill, a shove)
 };
 const RideLimits& ride_limits();
 
-// Ticks a state may be ahead of the server's clock or behind it.
+// Ticks a state may be ahead of the server's clock or behind it (a client
+// on a machine too busy to keep up falls seconds behind).
 constexpr int32_t STATE_TICKS_AHEAD = 32;
-constexpr int32_t STATE_TICKS_BEHIND = 384;
+constexpr int32_t STATE_TICKS_BEHIND = 1280;
 // A claimed crossing is credited when the path is through the gate at most
 // this many ticks before or after the claimed tick.
 constexpr int32_t CLAIM_TICKS_NEAR = 8;

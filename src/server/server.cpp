@@ -63,7 +63,7 @@ __attribute__((format(printf, 1, 2))) void say(const char* format, ...) {
 }
 
 void send_to(const ServerAddress& to, const uint8_t* bytes, int length, ServerClient* c = nullptr) {
-  if (server.socket < 0 || length <= 0) return;
+  if ((server.socket < 0 && !server.sink) || length <= 0) return;
   int sent = length;
   if (server.sink) server.sink(to, bytes, length);
   else sent = net_send(server.socket, bytes, static_cast<size_t>(length), to);
