@@ -2,7 +2,18 @@
 
 #include <algorithm>
 
+// The fixed layouts, as the records write them.
+static_assert(CONNECT_BYTES == 1 + 4 + 4 + 4);
+static_assert(STATE_PACKET_BYTES == CLIENT_HEADER_BYTES + 3 * 4 + DEMO_FRAME_BYTES);
+static_assert(STATE_RECORD_BYTES == 2 * 4 + DEMO_FRAME_BYTES);
+static_assert(STATES_HEADER == 1 + 4 * 4);
+static_assert(CLIENT_RELIABLE_HEADER == CLIENT_HEADER_BYTES + 4 + 1);
+static_assert(SERVER_RELIABLE_HEADER == 1 + 4 + 1);
+
 namespace {
+
+// The client info's header and password proof, before its spare bytes.
+constexpr int CLIENT_INFO_PROOF_END = CLIENT_HEADER_BYTES + 4;
 
 size_t cut(size_t length, int most) { return std::min(length, static_cast<size_t>(most)); }
 
@@ -67,7 +78,7 @@ Datagram encode(const ConnectRequest& m) {
 Datagram encode(const ClientInfo& m) {
   Datagram d;
   PacketWriter w(d);
-  client_header(w, PACKET_CLIENT_INFO, m.from).i32(m.proof).zeros(CLIENT_INFO_HEADER - 13);
+  client_header(w, PACKET_CLIENT_INFO, m.from).i32(m.proof).zeros(CLIENT_INFO_HEADER - CLIENT_INFO_PROOF_END);
   w.raw(m.description.data(), cut(m.description.size(), MAX_DESCRIPTION));
   return finish(w);
 }
@@ -269,7 +280,7 @@ bool decode(const uint8_t* bytes, int length, ClientInfo* m) {
   PacketReader r(bytes, length);
   if (!read_client_header(r, PACKET_CLIENT_INFO, &m->from)) return false;
   m->proof = r.i32();
-  if (!r.take(CLIENT_INFO_HEADER - 13)) return false;
+  if (!r.take(CLIENT_INFO_HEADER - CLIENT_INFO_PROOF_END)) return false;
   m->description = rest_text(r);
   return true;
 }

@@ -46,7 +46,8 @@ bool in_any_gate(const Vec3& wheel) {
 
 void extend_path(RideCheck& r, int32_t tick, const Vec3& position, const Vec3& wheel, bool joined) {
   r.clear = r.clear || !in_any_gate(wheel);
-  r.path[r.path_next] = {tick, position, wheel, r.stretch, r.clear, joined && !r.refused_since};
+  const bool trusted = joined && !r.refused_since && tick - r.refused_tick > SPEED_WINDOW;
+  r.path[r.path_next] = {tick, position, wheel, r.stretch, r.clear, trusted};
   r.refused_since = false;
   r.path_next = (r.path_next + 1) % RIDE_PATH;
   r.path_count = std::min(r.path_count + 1, RIDE_PATH);
@@ -93,16 +94,23 @@ bool followed_elsewhere(RideCheck& r, int32_t tick, const Vec3& position, const 
   return true;
 }
 
-// Whether the path, tick by tick between its states, is through the gate of
-// `position` at a state tick in [from, to] on a stretch clear of the gates
-// it began in. A state shows the rider after the tick before its own.
+StateVerdict refuse(RideCheck& r, int32_t tick, StateVerdict why) {
+  r.refused_since = true;
+  r.refused_tick = tick;
+  return why;
+}
+
+// Whether the path, tick by tick between trusted states, is through the
+// gate of `position` at a state tick in [from, to] on a stretch clear of
+// the gates it began in. A state shows the rider after the tick before its
+// own.
 bool path_through_gate(const RideCheck& r, int position, int32_t from, int32_t to) {
   const int gate = sequence_gate(position);
   if (gate < 0 || gate >= static_cast<int>(track().timing.gates.size())) return false;
   const TimingGate& g = track().timing.gates[static_cast<size_t>(gate)];
   for (int k = 0; k + 1 < r.path_count; ++k) {
     const RidePoint &a = path_at(r, k), &b = path_at(r, k + 1);
-    if (!b.joined || !a.clear) continue;
+    if (!b.trusted || !a.clear) continue;
     for (int32_t t = std::max(a.tick, from); t <= std::min(b.tick, to); ++t) {
       const Vec3 w = a.wheel + (b.wheel - a.wheel) * (static_cast<double>(t - a.tick) / (b.tick - a.tick));
       if (in_gate(g, static_cast<float>(w.x), static_cast<float>(w.z), GATE_MARGIN)) return true;
@@ -136,6 +144,7 @@ void start_ride_check(RideCheck& r, const BikeInfo* bike, const Vec3& start, int
   r.stretch = 0;
   r.clear = false;
   r.refused_since = false;
+  r.refused_tick = -(1 << 30);  // none yet
   r.elsewhere_count = 0;
   r.gates_passed = 0;
   r.log.clear();
@@ -146,11 +155,11 @@ void start_ride_check(RideCheck& r, const BikeInfo* bike, const Vec3& start, int
 StateVerdict check_state(RideCheck& r, int32_t tick, const uint8_t* frame, int32_t server_tick) {
   if (tick > server_tick + STATE_TICKS_AHEAD) {
     std::snprintf(r.why, sizeof r.why, "tick %d is %d ahead of the server's clock", tick, tick - server_tick);
-    return STATE_AHEAD;
+    return refuse(r, tick, STATE_AHEAD);
   }
   if (tick < server_tick - STATE_TICKS_BEHIND) {
     std::snprintf(r.why, sizeof r.why, "tick %d is %d behind the server's clock", tick, server_tick - tick);
-    return STATE_BEHIND;
+    return refuse(r, tick, STATE_BEHIND);
   }
   const Vec3 position = frame_position(frame);
   const Vec3 wheel = r.bike ? frame_front_wheel(*r.bike, frame) : position;
@@ -166,17 +175,13 @@ StateVerdict check_state(RideCheck& r, int32_t tick, const uint8_t* frame, int32
     else
       std::snprintf(r.why, sizeof r.why, "first state %.0f ft from its starting place", from_start);
     if (followed_elsewhere(r, tick, position, wheel)) return STATE_ACCEPTED;
-    r.refused_since = true;
-    return STATE_JUMP;
+    return refuse(r, tick, STATE_JUMP);
   }
   if (!following) {
     begin_stretch(r, tick, position, wheel);
     return STATE_ACCEPTED;
   }
-  if (!speed_ridable(r, tick, position)) {
-    r.refused_since = true;
-    return STATE_TOO_FAST;
-  }
+  if (!speed_ridable(r, tick, position)) return refuse(r, tick, STATE_TOO_FAST);
   extend_path(r, tick, position, wheel, true);
   return STATE_ACCEPTED;
 }

@@ -49,14 +49,16 @@ enum ClaimVerdict { CLAIM_WAITING, CLAIM_CREDITED, CLAIM_REFUSED };
 
 // An accepted state: its tick, the frame body's place and the front wheel's
 // (the wheel the gates test), which stretch of path it belongs to, whether
-// that stretch had left every gate by then, and whether the path runs on
-// to it from the one before (no refused state between them).
+// that stretch had left every gate by then, and whether the path to it from
+// the one before is trusted: no state was refused between them or in the
+// second before (a ride that is only now and then impossible is not
+// followed through the gates).
 struct RidePoint {
   int32_t tick = 0;
   Vec3 position, wheel;
   int stretch = 0;
   bool clear = false;
-  bool joined = false;
+  bool trusted = false;
 };
 
 struct RideClaim {
@@ -77,6 +79,7 @@ struct RideCheck {
   int stretch = 0;
   bool clear = false;
   bool refused_since = false;  // a state was refused since the newest point
+  int32_t refused_tick = 0;    // of the newest refused state
   // Refused states that agree with each other, elsewhere.
   RidePoint elsewhere;
   int elsewhere_count = 0;
