@@ -1,9 +1,10 @@
 // The game server's work for 40 riders on "dunecreek", in process and on a
 // simulated clock: each rider joins, starts from its gate and rides the
 // straight lines through the timing gates at its own steady pace (50 to 70
-// ft/s), sending a state every fourth tick and a claim for every gate its
-// front wheel goes through, and acknowledging the server's reliable
-// messages; the server relays 32 times a second. What the server sends
+// ft/s), sending a state every fourth tick and, behind the state that shows
+// it, a claim for every gate its front wheel went through, and
+// acknowledging the server's reliable messages; the server relays 32 times
+// a second. What the server sends
 // goes to a sink: the kernel's socket calls are not counted.
 //
 // Reported per second of race, as shares of one core: the whole server
@@ -12,7 +13,9 @@
 // them (before_checks_pct, the first less the second); crossings credited
 // and refused, states refused.
 //
-// The game data comes from the build's game folder, or from BL_HOME when set.
+// The game data comes from the build's game folder, or from BL_HOME when
+// set. With BL_TRAFFIC_RECORDING=FILE the race is also recorded as
+// bermline-server --record-traffic records one, for --replay.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -22,7 +25,6 @@
 #include <vector>
 
 #include "core/units.h"
-#include "data/data_dirs.h"
 #include "physics/bike.h"
 #include "physics/bike_load.h"
 #include "physics/bike_tick.h"
@@ -34,11 +36,10 @@
 #include "race/starting_gate.h"
 #include "server/ride_check.h"
 #include "server/server.h"
+#include "server/traffic_record.h"
 #include "testkit.h"
 #include "track/timing_gates.h"
 #include "track/track.h"
-#include "track/track_list.h"
-#include "track/track_load.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ struct Rider {
   std::vector<int32_t> log;
   DemoFrame shown;  // the state after the last tick
   std::vector<int32_t> acks;
+  std::vector<RideClaim> unsent;  // crossings to claim after the next state
   int32_t claims_sent = 0;
   RideCheck check;  // the same states and claims through the checks alone
 };
@@ -90,23 +92,40 @@ void sink(const ServerAddress& to, const uint8_t* bytes, int length) {
   }
 }
 
-bool set_up() {
-  static bool ready = false;
-  if (ready) return true;
-  if (!std::getenv("BL_HOME")) setenv("BL_HOME", testkit::game_dir().c_str(), 1);
-  setenv("BL_USER_HOME", testkit::scratch_dir("server-bench-home").c_str(), 1);
-  reset_data_layer();
-  if (!build_track_list()) return false;
-  start_race_core();
-  if (!LoadTrack("dunecreek")) return false;
+double simulated_now = START;
+
+// A real server on the simulated clock, its sends going to the sink.
+bool start_server() {
+  ServerConfig config;
+  config.data_dir = std::getenv("BL_HOME") ? std::getenv("BL_HOME") : testkit::game_dir();
+  config.home_dir = testkit::scratch_dir("server-bench-home");
+  config.port = 0;
+  config.tracks = {"dunecreek"};
+  config.laps = 1;
+  config.races = 1;
+  config.gate_drop_seconds = 2;
+  config.seed = 12345;
+  if (const char* recording = std::getenv("BL_TRAFFIC_RECORDING")) config.record_path = recording;
+  simulated_now = START;
+  set_server_clock([] { return simulated_now; });
+  if (!server_start(config, nullptr, stderr)) return false;
+  server.sink = sink;
   model = load_bike("crf250(2009)", RACE_SLOTS - 1, "1", nullptr, nullptr, nullptr, nullptr);
-  ready = true;
   return true;
+}
+
+void stop_server() {
+  free_bike(model);
+  model = nullptr;
+  server_shut_down();
+  server.sink = nullptr;
+  set_server_clock(nullptr);
 }
 
 template <typename M>
 void send(Rider& r, const M& m, double now) {
   const Datagram d = encode(m);
+  record_datagram('i', r.address, d.bytes, d.size);
   server_handle_datagram(r.address, d.bytes, d.size, now);
 }
 
@@ -124,20 +143,15 @@ DemoFrame place(const Rider& r, double along) {
 }
 
 void BM_ServerForty(benchmark::State& state) {
-  if (!set_up()) {
-    state.SkipWithError("the track did not load");
-    return;
-  }
   double server_cpu = 0, checks_cpu = 0;
   int credited = 0, refused = 0, states_refused = 0;
   for (auto _ : state) {
-    ServerConfig config;
-    config.laps = 1;
-    config.gate_drop_seconds = 2;
-    server_start_bare(config, "dunecreek");
-    server.out = nullptr;
-    server.sink = sink;
+    if (!start_server()) {
+      state.SkipWithError("the server did not start");
+      return;
+    }
     double now = START;
+    record_pass(now);
     for (int k = 0; k < RIDERS; ++k) {
       Rider& r = riders[k];
       r = Rider();
@@ -161,10 +175,10 @@ void BM_ServerForty(benchmark::State& state) {
     const int32_t drop = server.session.gate_drop_tick;
     const int32_t end = drop + static_cast<int32_t>(RACE_SECONDS * TICKS_PER_SECOND);
     for (int32_t tick = 1; tick < end; ++tick) {
-      now = START + tick * dt;
-      double began = cpu_seconds();
-      server_advance(now);
-      server_cpu += cpu_seconds() - began;
+      now = simulated_now = START + tick * dt;
+      // A pass of the server's loop: what arrived, then its ticks.
+      record_pass(now);
+      double began;
       for (Rider& r : riders) {
         if (tick % 4 == 0) {
           began = cpu_seconds();
@@ -173,6 +187,20 @@ void BM_ServerForty(benchmark::State& state) {
           began = cpu_seconds();
           states_refused += check_state(r.check, tick, r.shown.bytes, tick) != STATE_ACCEPTED;
           checks_cpu += cpu_seconds() - began;
+          // The crossings this state shows, claimed behind it (a client
+          // claims one the tick after; this one waits for its state, so the
+          // server decides every claim as it comes).
+          for (const RideClaim& c : r.unsent) {
+            uint8_t claim[LAP_CLAIM_BYTES];
+            encode(LapClaim{server.session.id, c.position, c.tick}, claim, sizeof claim);
+            began = cpu_seconds();
+            send(r, ClientReliable{head(r, PACKET_RELIABLE), r.claims_sent++, MESSAGE_LAPS, Payload(claim, sizeof claim)}, now);
+            server_cpu += cpu_seconds() - began;
+            began = cpu_seconds();
+            add_claim(r.check, c.position, c.tick);
+            checks_cpu += cpu_seconds() - began;
+          }
+          r.unsent.clear();
         }
         for (int32_t sequence : r.acks) {
           began = cpu_seconds();
@@ -186,15 +214,11 @@ void BM_ServerForty(benchmark::State& state) {
         const int position = gate_crossed(r.gates_passed, r.log, frame_front_wheel(model->info, r.shown.bytes));
         if (position < 0) continue;
         store_crossing(r.gates_passed, r.log, position, tick);
-        uint8_t claim[LAP_CLAIM_BYTES];
-        encode(LapClaim{server.session.id, position, tick}, claim, sizeof claim);
-        began = cpu_seconds();
-        send(r, ClientReliable{head(r, PACKET_RELIABLE), r.claims_sent++, MESSAGE_LAPS, Payload(claim, sizeof claim)}, now);
-        server_cpu += cpu_seconds() - began;
-        began = cpu_seconds();
-        add_claim(r.check, position, tick);
-        checks_cpu += cpu_seconds() - began;
+        r.unsent.push_back({position, tick});
       }
+      began = cpu_seconds();
+      server_advance(now);
+      server_cpu += cpu_seconds() - began;
       // The checks alone decide their claims as the server does, once a relay.
       if (tick % 4 != 0) continue;
       const double judging = cpu_seconds();
@@ -213,7 +237,7 @@ void BM_ServerForty(benchmark::State& state) {
       credited += b ? b->gates_passed : 0;
     }
     refused = server.refusals.crossings;
-    server.sink = nullptr;
+    stop_server();
   }
   const double seconds = state.iterations() * (RACE_SECONDS + 2);
   state.counters["server_pct"] = 100 * server_cpu / seconds;
