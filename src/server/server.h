@@ -1,8 +1,10 @@
 // The dedicated game server: up to 40 riders over UDP, races announced
 // from a track rotation, every rider's description to every client, the
-// race clock, the riders' states relayed 32 times a second, lap crossings
-// and chat relayed as reliable messages, standings and results per race,
-// restart requests, and silent or misbehaving clients dropped or ignored.
+// race clock, the riders' states relayed 32 times a second (those no bike
+// could ride refused, ride_check.h), lap crossings credited only when the
+// rider's states rode them and relayed with chat as reliable messages,
+// standings and results per race, restart requests, floods cut down
+// (rate_limit.h), and silent or misbehaving clients dropped or ignored.
 // One race at a time per process; headless.
 #pragma once
 
