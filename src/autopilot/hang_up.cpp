@@ -9,19 +9,21 @@
 #include "physics/bike.h"
 #include "physics/bike_tick.h"
 #include "race/race_session.h"
+#include "race/rescue_rule.h"
 
 namespace {
 
 // Moving this far from the spot is getting somewhere (two bikes wedged
 // together creep a few feet back and forth).
-constexpr double MOVED = 15;  // ft
+constexpr double MOVED = RESCUE_STILL_FT;
 // Longer than every way of getting loose the robot tries itself (backing
 // off three times, walking the bike round, pushing past a bike).
-constexpr int32_t HUNG_UP_TICKS = 15 * TICKS_PER_SECOND;
+constexpr int32_t HUNG_UP_TICKS = RESCUE_STILL_TICKS;
 // Where the bike is put back: the first sample from the one at its place
 // on (never beyond it: on the way back to a missed gate, that is the
 // gate), up to this many, with no other bike this near.
-constexpr int FURTHEST_SAMPLES = 12;
+constexpr int FURTHEST_SAMPLES = RESCUE_REACH_TICKS / SAMPLE_TICKS;
+static_assert(RESCUE_REACH_TICKS % SAMPLE_TICKS == 0);
 constexpr double CLEAR_OF_BIKES = 8;  // ft
 
 bool clear_of_bikes(const Bike& b, const LineSample& s) {

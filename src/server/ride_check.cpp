@@ -45,6 +45,12 @@ bool in_any_gate(const Vec3& wheel) {
 }
 
 void extend_path(RideCheck& r, int32_t tick, const Vec3& position, const Vec3& wheel, bool joined) {
+  // A robot stays within its still distance of a spot; the server's spot is
+  // one of its states, so it allows twice that.
+  if (r.path_count == 0 || horizontal(position, r.still_at) > 2 * RESCUE_STILL_FT) {
+    r.still_at = position;
+    r.still_since = tick;
+  }
   r.clear = r.clear || !in_any_gate(wheel);
   const bool trusted = joined && !r.refused_since && tick - r.refused_tick > SPEED_WINDOW;
   r.path[r.path_next] = {tick, position, wheel, r.stretch, r.clear, trusted};
@@ -75,6 +81,15 @@ bool speed_ridable(RideCheck& r, int32_t tick, const Vec3& position) {
     return false;
   }
   return true;
+}
+
+// Whether a state out of reach of the newest is a rescue: the rider stood
+// still since the gate drop about as long as a robot does before one, and
+// is put no further on than a rescue puts it.
+bool rescued(const RideCheck& r, const Vec3& position) {
+  const RidePoint& stood = newest(r);
+  return stood.tick - std::max(r.still_since, r.start_tick) >= RESCUED_AFTER_TICKS &&
+         horizontal(position, stood.position) <= ride_limits().rescue_reach;
 }
 
 // A refused state out of reach: one more that agrees with the ones before
@@ -127,6 +142,10 @@ const RideLimits& ride_limits() {
     l.top_speed = fastest_top_speed();
     l.jump_speed = 2 * l.top_speed;
     l.sustained_speed = 1.25 * l.top_speed;
+    // A rescue puts a robot on its racing line at most its reach further on
+    // from the line's place nearest the robot, which stood within its still
+    // distance of it.
+    l.rescue_reach = l.top_speed * RESCUE_REACH_TICKS * dt + 2 * RESCUE_STILL_FT + JUMP_SLACK;
     return l;
   }();
   return limits;
@@ -146,6 +165,7 @@ void start_ride_check(RideCheck& r, const BikeInfo* bike, const Vec3& start, int
   r.refused_since = false;
   r.refused_tick = -(1 << 30);  // none yet
   r.elsewhere_count = 0;
+  r.still_since = start_tick;
   r.gates_passed = 0;
   r.log.clear();
   r.claim_count = 0;
@@ -169,6 +189,13 @@ StateVerdict check_state(RideCheck& r, int32_t tick, const uint8_t* frame, int32
   const double from_start = horizontal(position, r.start);
   const bool reachable = following ? within_reach(newest(r), tick, position)
                                    : from_start <= START_SLACK + ride_limits().jump_speed * std::max(tick - r.start_tick, 0) * dt;
+  if (!reachable && following && rescued(r, position)) {
+    // The way from where it stood to where it was put is ridden; its speed
+    // is judged from where it was put.
+    ++r.stretch;
+    extend_path(r, tick, position, wheel, true);
+    return STATE_ACCEPTED;
+  }
   if (!reachable) {
     if (following)
       std::snprintf(r.why, sizeof r.why, "moved %.0f ft in %d ticks", length(position - newest(r).position), tick - newest(r).tick);

@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/units.h"
 #include "physics/vec3.h"
+#include "race/rescue_rule.h"
 
 struct BikeInfo;
 
@@ -21,6 +23,7 @@ struct RideLimits {
   double top_speed = 0;
   double jump_speed = 0;       // between two states (crashes, landings)
   double sustained_speed = 0;  // over the speed window (downhill, a shove)
+  double rescue_reach = 0;     // from where a rider stood to where it is put (ft)
 };
 const RideLimits& ride_limits();
 
@@ -38,8 +41,16 @@ constexpr int32_t CLAIM_PATIENCE_TICKS = STATE_TICKS_BEHIND + 256;
 // widened by this much for it (ft).
 constexpr float GATE_MARGIN = 2.0f;
 // Refused states in a row that agree with each other: the rider was put
-// somewhere else (a robot's rescue), and is followed from there.
+// somewhere else, and is followed from there.
 constexpr int ELSEWHERE_STATES = 8;
+// A rider that stood still about as long as a robot does before its rescue
+// (a second less: states are lost, and the server's view of the spot is not
+// the robot's) and is then put no further on than a rescue puts it was
+// rescued: the way from where it stood to where it was put counts as
+// ridden, as the game's own lap timing counts it, so a robot put back into
+// a gate keeps that crossing. Standing still that long never pays: the way
+// is no longer than a bike rides in a fifth of the time.
+constexpr int32_t RESCUED_AFTER_TICKS = RESCUE_STILL_TICKS - TICKS_PER_SECOND;
 
 constexpr int RIDE_PATH = 128;   // accepted states kept (four seconds)
 constexpr int RIDE_CLAIMS = 16;  // claims waiting for the states that decide them
@@ -83,6 +94,9 @@ struct RideCheck {
   // Refused states that agree with each other, elsewhere.
   RidePoint elsewhere;
   int elsewhere_count = 0;
+  // The spot the rider has stayed near since `still_since`.
+  Vec3 still_at;
+  int32_t still_since = 0;
   // The credited crossings.
   int gates_passed = 0;
   std::vector<int32_t> log;
