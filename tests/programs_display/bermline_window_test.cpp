@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -40,15 +39,9 @@ struct Game {
     err_path = home + "../stderr";
     std::vector<std::string> env_text = extra_environment;
     env_text.push_back("BL_USER_HOME=" + home);
-    // No leak check at the game's exit: the checker stops every thread to
-    // scan memory and, with Mesa's drawing threads winding down, now and
-    // then crashes doing so ("LeakSanitizer has encountered a fatal error",
-    // status 1). The in-process suites check the same code for leaks.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    env_text.push_back(std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0");
     for (char** e = environ; *e; ++e)
       if (std::strncmp(*e, "BL_USER_HOME=", 13) != 0 && std::strncmp(*e, "BL_HOME=", 8) != 0 &&
-          std::strncmp(*e, "VOXA_LOGFILE=", 13) != 0 && std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
+          std::strncmp(*e, "VOXA_LOGFILE=", 13) != 0)
         env_text.push_back(*e);
     args.insert(args.begin(), BL_BERMLINE);
     std::vector<char*> argv, envp;
