@@ -4,7 +4,7 @@
 # BL_BUILD_TYPE picks another build type (Debug, Release, Sanitize).
 set -e
 cd "$(dirname "$0")"
-./scripts/install-deps.sh
+./scripts/install-deps.sh --tests
 BUILD_TYPE="${BL_BUILD_TYPE:-Sanitize}"
 BUILD_DIR="build/test-$(echo "$BUILD_TYPE" | tr 'A-Z' 'a-z')"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" >/dev/null

@@ -1,11 +1,24 @@
 #!/bin/sh
-# Installs the Debian packages Bermline needs that are missing
-# (apt-get as root, sudo otherwise).
+# Installs the Debian packages Bermline needs that are missing (apt-get as
+# root, sudo otherwise):
+#   scripts/install-deps.sh          what building and playing need (run.sh)
+#   scripts/install-deps.sh --tests  and what the tests need (test.sh)
+#   scripts/install-deps.sh --fuzz   and clang, for the fuzz targets
 set -e
 
-PACKAGES="cmake ninja-build pkg-config g++ clang ccache libode-dev zlib1g-dev libpng-dev \
-libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev xvfb xauth googletest libgtest-dev \
-libbenchmark-dev libfreetype-dev fonts-dejavu-core xdotool x11-utils sox"
+# Compiling, the game's libraries, and the font the data kit draws with.
+PACKAGES="cmake ninja-build pkg-config g++ ccache libode-dev zlib1g-dev libpng-dev \
+libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libfreetype-dev fonts-dejavu-core"
+# The test suites and benchmarks, the display tests under Xvfb, driven by
+# xdotool and heard by sox.
+TEST_PACKAGES="googletest libgtest-dev libbenchmark-dev libx11-dev xvfb xauth xdotool x11-utils sox"
+
+case "$1" in
+  "") ;;
+  --tests) PACKAGES="$PACKAGES $TEST_PACKAGES" ;;
+  --fuzz) PACKAGES="$PACKAGES $TEST_PACKAGES clang" ;;
+  *) echo "usage: $0 [--tests | --fuzz]" >&2; exit 2 ;;
+esac
 
 missing=""
 for package in $PACKAGES; do
@@ -15,13 +28,18 @@ for package in $PACKAGES; do
 done
 [ -z "$missing" ] && exit 0
 
-echo "Installing:$missing"
+count=$(echo $missing | wc -w)
+echo "install-deps: installing $count Debian packages and what they need:$missing"
 if [ "$(id -u)" -eq 0 ]; then
   SUDO=""
 else
   SUDO="sudo"
 fi
+started=$(date +%s)
 export DEBIAN_FRONTEND=noninteractive
+echo "install-deps: reading the package lists"
 $SUDO apt-get update -q || true
+# apt shows each package as it is fetched, unpacked and set up.
 # shellcheck disable=SC2086
 $SUDO apt-get install -y -q --no-install-recommends $missing
+echo "install-deps: packages installed in $(( $(date +%s) - started )) s"
