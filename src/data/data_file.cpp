@@ -29,6 +29,8 @@ struct DataFile {
 
 namespace {
 
+DataFileHooks hooks;
+
 constexpr size_t PATH_LIMIT = 1024;
 constexpr size_t VIRTUAL_PATH_LIMIT = 511;
 
@@ -152,8 +154,9 @@ DataFile* plain_open(const char* path, const char* mode) {
   if (!reading && std::strlen(path) < PATH_LIMIT) create_parent_folders(path);
   FILE* host = std::fopen(path, mode);
   bool compressed = false;
+  std::string twin;
   if (!host && reading && std::strlen(path) < PATH_LIMIT - 4) {
-    std::string twin = std::string(path) + ".gz";
+    twin = std::string(path) + ".gz";
     host = std::fopen(twin.c_str(), mode);
     compressed = host != nullptr;
   }
@@ -163,6 +166,7 @@ DataFile* plain_open(const char* path, const char* mode) {
     std::fclose(host);
     return nullptr;
   }
+  if (reading) hooks.opened_for_reading(compressed ? twin.c_str() : path);
   DataFile* file = new_handle(host);
   if (compressed && !start_gzip(file)) {
     df_close(file);
@@ -177,6 +181,7 @@ DataFile* open_index_entry(const char* name) {
   if (!entry) return nullptr;
   FILE* host = std::fopen(entry->host_path.c_str(), "rb");
   if (!host) return nullptr;
+  hooks.opened_for_reading(entry->host_path.c_str());
   if (std::fseek(host, entry->offset, SEEK_SET) != 0) {
     std::fclose(host);
     return nullptr;
@@ -192,6 +197,8 @@ DataFile* open_index_entry(const char* name) {
 }
 
 }  // namespace
+
+void set_data_file_hooks(const DataFileHooks& table) { hooks = table; }
 
 DataFile* df_open(const char* path, const char* mode) {
   if (!path || !mode) return nullptr;

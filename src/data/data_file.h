@@ -12,6 +12,14 @@ struct DataFile;
 
 constexpr int32_t DF_WHOLE_FILE = 0x7FFFFFFF;
 
+// Told the file behind every open for reading that succeeds (for an
+// archive member, the archive), so that a tool can see what a run reads.
+// Starts as a call that does nothing.
+struct DataFileHooks {
+  void (*opened_for_reading)(const char* host_path) = [](const char*) {};
+};
+void set_data_file_hooks(const DataFileHooks& hooks);
+
 // Opens a file; mode is a stdio mode ("rb", "wb"). Null on failure.
 DataFile* df_open(const char* path, const char* mode);
 void df_close(DataFile* file);

@@ -109,8 +109,7 @@ void UnloadTrack() {
 std::array<uint8_t, 20> track_files_hash(const std::string& name) {
   const std::string folder = "@" + name;
   Ripemd160 digest;
-  for (const char* file : {"terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo", "timing_gates", "statues"})
-    hash_file(&digest, folder + "/" + file);
+  for (const char* file : TRACK_HASHED_FILES) hash_file(&digest, folder + "/" + file);
   hash_statue_models(&digest);
   return digest.finish();
 }

@@ -8,6 +8,12 @@
 #include <cstdint>
 #include <string>
 
+// The files of a track folder the track hash covers, in its order (the
+// statues' model files follow): the ground, its kinds, the gates and the
+// statues, what decides how the track rides.
+inline constexpr const char* TRACK_HASHED_FILES[] = {"terrain.hf", "terrain.png", "texturelist", "tilemap",
+                                                     "tileinfo",   "timing_gates", "statues"};
+
 // Hooks of the layers above the track; each starts as a call that does nothing.
 struct TrackLoadHooks {
   void (*show_loading)() = [] {};    // draws "Loading track..." once, when a window exists

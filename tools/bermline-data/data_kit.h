@@ -17,9 +17,17 @@ bool write_tracks(const std::string& root);
 // Bikes, riders, wheels, the font, the interface art and the series files.
 bool write_art(const std::string& root);
 
+// Where the racing lines of the data come from.
+struct LinesOptions {
+  std::string shipped;  // the shipped lines (ending in "/"); "": every file is trained, nothing kept
+  std::string sources;  // with `shipped`: the trainer's sources as the build lists them
+  bool train = true;    // train the stale ones (else they are copied as they are)
+  bool ship = false;    // write the ones trained into `shipped`, with what they were trained from
+};
+
 // The robots' racing lines of every track in `root` (which must already
-// hold the tracks, bikes and shapes): trained by racing, "lines_novice",
-// "lines_amateur" and "lines_expert" in each track folder. With
-// `use_cache` the lines this same program trained before are taken from
-// the lines cache instead (see lines/lines_cache.h).
-bool write_racing_lines(const std::string& root, bool use_cache);
+// hold the tracks, bikes and shapes), "lines_novice", "lines_amateur" and
+// "lines_expert" in each track folder: the shipped ones that are current,
+// the others trained by racing (or taken from the lines cache, where this
+// machine trained them from the same inputs before).
+bool write_racing_lines(const std::string& root, const LinesOptions& options);

@@ -1,6 +1,7 @@
 #include "lines/line_training.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "autopilot/autopilot.h"
 #include "autopilot/coach.h"
@@ -12,7 +13,9 @@
 #include "data/data_dirs.h"
 #include "data/safe_write.h"
 #include "physics/bike.h"
+#include "physics/physics_world.h"
 #include "platform/base/paths.h"
+#include "race/race_core.h"
 #include "race/race_hooks.h"
 #include "race/race_session.h"
 #include "race/race_setup.h"
@@ -87,6 +90,7 @@ struct Training {
   bool coach_ride(int place, double share) {
     int32_t lineup[RACE_SLOTS] = {};
     lineup[place] = SLOT_HUMAN;
+    report->progress("coach ride " + std::to_string(report->coach_rides + 1));
     set_coach_pace({PACES[skill].top_speed * share, PACES[skill].turn_speed * share});
     reset_coaches();
     if (!start(lineup, COACH_LAPS)) return false;
@@ -132,6 +136,7 @@ struct Training {
     int32_t lineup[RACE_SLOTS] = {};
     // Different gate places each race, so that every start line gets ridden.
     for (int k = 0; k < ROBOTS_PER_RACE; ++k) lineup[(race_number * 3 + k * 5) % RACE_SLOTS] = SLOT_ROBOT;
+    report->progress("robot race " + std::to_string(race_number + 1) + " of " + std::to_string(EXPLORING_RACES + RACING_RACES));
     if (start(lineup, ROBOT_RACE_LAPS, exploring)) {
       ++report->robot_races;
       run(MOST_RACE_SECONDS);
@@ -170,6 +175,22 @@ std::string train_lines(const std::string& track, int skill, TrainingReport* rep
     }
   r.predicted_lap = predicted_lap_seconds(false);
   return lines_file_text();
+}
+
+std::string train_lines_in_process(const std::string& root, const std::string& home, const std::string& track, int skill,
+                                   TrainingReport* report) {
+  setenv("BL_HOME", root.c_str(), 1);
+  setenv("BL_USER_HOME", home.c_str(), 1);
+  reset_data_layer();
+  open_home_and_log((track + "-" + lines_file_name(skill) + ".log").c_str());
+  reset_settings();
+  if (!build_track_list()) return "";
+  install_autopilot();
+  set_physics_threads(1);
+  start_race_core();
+  std::string text = train_lines(track, skill, report);
+  stop_race_core();
+  return text;
 }
 
 }  // namespace lines

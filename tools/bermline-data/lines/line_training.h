@@ -5,6 +5,7 @@
 // rate.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace lines {
@@ -16,6 +17,7 @@ struct TrainingReport {
   double simulated_seconds = 0;
   int lines = 0, tested_lines = 0;
   double predicted_lap = 0;  // s, a normal lap as the plan predicts it
+  std::function<void(const std::string& stage)> progress = [](const std::string&) {};  // told as each ride starts
 };
 
 // Trains the lines of one track and skill of the game data the data layer
@@ -23,5 +25,12 @@ struct TrainingReport {
 // replaced). Returns the lines file text, "" when the home folder cannot
 // be written or the track does not load.
 std::string train_lines(const std::string& track, int skill, TrainingReport* report);
+
+// Sets this process up as the trainer of one track and skill and trains:
+// the data folder `root` and an empty scratch home `home` (both ending in
+// "/"), the default settings, the auto pilot, the physics on one thread
+// (a process per core runs beside it). The lines file text, "" on failure.
+std::string train_lines_in_process(const std::string& root, const std::string& home, const std::string& track, int skill,
+                                   TrainingReport* report);
 
 }  // namespace lines
