@@ -41,15 +41,17 @@ function(bl_add_test name folder)
   endif()
 endfunction()
 
-# bl_write_source_list(FILE TARGET): writes FILE (only when it changes) with
-# what the compiler is given for TARGET and every library of ours it links,
-# however deep: the source folder ("root"), their include folders, their
-# translation units and their compile definitions (paths relative to the
-# source folder), and, for the record, the toolchain. The racing lines'
-# digest reads it (tools/bermline-data/shipping/line_inputs.h).
+# bl_write_source_list(FILE TARGET [IGNORE targets...]): writes FILE (only
+# when it changes) with what the compiler is given for TARGET and every
+# library of ours it links, however deep, but the IGNOREd ones: the source
+# folder ("root"), their include folders, their translation units and their
+# compile definitions (paths relative to the source folder), and, for the
+# record, the toolchain. The racing lines' digest reads it
+# (tools/bermline-data/shipping/line_inputs.h).
 function(bl_write_source_list file target)
+  cmake_parse_arguments(ARG "" "" "IGNORE" ${ARGN})
   set(pending ${target})
-  set(seen)
+  set(seen ${ARG_IGNORE})
   set(includes)
   set(units)
   set(definitions)
@@ -115,8 +117,8 @@ function(bl_write_source_list file target)
   foreach(line IN LISTS includes units definitions)
     string(APPEND content "${line}\n")
   endforeach()
-  string(APPEND content "toolchain ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}; ODE ${ODE_VERSION}; "
-                        "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}\n")
+  string(STRIP "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}" flags)
+  string(APPEND content "toolchain ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}; ODE ${ODE_VERSION}; ${flags}\n")
   set(old "")
   if(EXISTS "${file}")
     file(READ "${file}" old)
