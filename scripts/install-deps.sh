@@ -6,9 +6,9 @@
 #   scripts/install-deps.sh --fuzz   and clang, for the fuzz targets
 set -e
 
-# Compiling, the game's libraries, and the font the data kit draws with.
+# Compiling, the game's libraries, and the typefaces the data kit draws with.
 PACKAGES="cmake ninja-build pkg-config g++ ccache libode-dev zlib1g-dev libpng-dev \
-libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libfreetype-dev fonts-dejavu-core"
+libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra"
 # The test suites and benchmarks, the display tests under Xvfb, driven by
 # xdotool and heard by sox.
 TEST_PACKAGES="googletest libgtest-dev libbenchmark-dev libx11-dev xvfb xauth xdotool x11-utils sox"

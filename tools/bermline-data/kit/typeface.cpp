@@ -65,8 +65,12 @@ Typeface* open_typeface(const std::string& file_name) {
       return (opened[file_name] = std::move(typeface)).get();
     }
   }
-  std::fprintf(stderr, "bermline-data: can't find the typeface '%s' (package fonts-dejavu-core)\n",
+  // Said once per typeface: the pictures drawn with it all fail.
+  std::fprintf(stderr,
+               "bermline-data: can't find the typeface '%s' (Debian packages fonts-dejavu-core and fonts-dejavu-extra, "
+               "which scripts/install-deps.sh installs)\n",
                file_name.c_str());
+  opened[file_name] = nullptr;
   return nullptr;
 }
 
