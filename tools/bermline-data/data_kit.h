@@ -31,3 +31,6 @@ struct LinesOptions {
 // the others trained by racing (or taken from the lines cache, where this
 // machine trained them from the same inputs before).
 bool write_racing_lines(const std::string& root, const LinesOptions& options);
+
+// Removes the racing lines of every track in `root`, for data without them.
+void remove_racing_lines(const std::string& root);

@@ -1,6 +1,6 @@
 // bermline-data writes, checks and pictures the default game data:
 //   bermline-data OUT                 write the complete data into OUT, training every racing line
-//   bermline-data --without-lines OUT the same without racing lines
+//   bermline-data --without-lines OUT the same without racing lines (any there go)
 //   bermline-data --shipped-lines DIR --sources FILE [--no-training | --ship] OUT
 //                                     the complete data with the racing lines shipped in DIR
 //                                     where they are current; the stale ones are trained
@@ -85,5 +85,6 @@ int main(int argc, char** argv) {
   const std::string root = as_folder(argv[argc - 1]);
   bool ok = write_identity_archive(root) && step("tracks", write_tracks, root) && step("bikes, riders and art", write_art, root);
   if (ok && lines) ok = write_racing_lines(root, options);
+  if (ok && !lines) remove_racing_lines(root);  // left from an earlier build
   return ok ? 0 : 1;
 }

@@ -221,3 +221,10 @@ bool write_racing_lines(const std::string& root, const LinesOptions& options) {
   fs::remove_all(scratch, ignored);
   return ok;
 }
+
+void remove_racing_lines(const std::string& root) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(root, error))
+    if (entry.is_directory(error))
+      for (int skill = 0; skill < lines::SKILLS; ++skill) fs::remove(entry.path() / lines_file_name(skill), error);
+}
