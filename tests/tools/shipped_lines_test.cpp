@@ -100,7 +100,7 @@ TEST(ShippedLines, OnlyWhatDecidesTheLinesMakesThemStale) {
        both_tracks("the shapes changed (mesa/rock.shp)")},
       {"the trainer's code",
        [](Shipped& s) { write(s.code + "src/physics/grip.h", "#pragma once\nconstexpr double GRIP = 1.25;\n"); },
-       both_tracks("the trainer's code changed (src/race/tick.cpp)")},
+       both_tracks("the trainer's code changed (src/physics/grip.h)")},
       {"a comment in the code",
        [](Shipped& s) { write(s.code + "src/physics/grip.h", "#pragma once\n// Dry.\nconstexpr double GRIP = 1.2;\n"); },
        {}},

@@ -85,8 +85,12 @@ LineInputs current_line_inputs(const TrainerSources& sources, const std::string&
   }
   std::string definitions;
   for (const std::string& line : sources.definitions) definitions += line + "\n";
-  inputs.code.push_back({hex_digest(definitions), "compile-definitions"});
-  std::sort(inputs.code.begin(), inputs.code.end(), [](const InputEntry& a, const InputEntry& b) { return a.name < b.name; });
+  const InputEntry definitions_entry{hex_digest(definitions), "compile-definitions"};
+  inputs.code.push_back(definitions_entry);
+  inputs.files.push_back(definitions_entry);
+  for (const auto& [path, digest] : digests.own_digests()) inputs.files.push_back({digest, path});
+  for (std::vector<InputEntry>* list : {&inputs.code, &inputs.files})
+    std::sort(list->begin(), list->end(), [](const InputEntry& a, const InputEntry& b) { return a.name < b.name; });
   inputs.shapes = shape_entries(root);
   for (const std::string& track : tracks)
     for (const char* file : TRACK_HASHED_FILES) inputs.tracks[track].push_back(data_entry(root, track + "/" + file));

@@ -34,6 +34,7 @@ struct InputEntry {
 
 struct LineInputs {
   std::vector<InputEntry> code;                           // by name
+  std::vector<InputEntry> files;                          // every source by its own text: names what changed
   std::vector<InputEntry> shapes;                         // by name, relative to the data folder
   std::map<std::string, std::vector<InputEntry>> tracks;  // track -> its riding files ("<track>/<file>")
 };

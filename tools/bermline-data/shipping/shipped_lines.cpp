@@ -49,9 +49,9 @@ std::vector<std::string> changed_by_name(const std::vector<InputEntry>& before, 
   return {names.begin(), names.end()};
 }
 
-// Code is matched by content, so a file moved elsewhere is no change; a
+// Sources are matched by content, so a file moved elsewhere is no change; a
 // changed file is named by where it is now or, when gone, where it was.
-std::vector<std::string> changed_code(const std::vector<InputEntry>& before, const std::vector<InputEntry>& now) {
+std::vector<std::string> changed_sources(const std::vector<InputEntry>& before, const std::vector<InputEntry>& now) {
   std::multiset<std::string> old_digests, new_digests;
   for (const InputEntry& entry : before) old_digests.insert(entry.digest);
   for (const InputEntry& entry : now) new_digests.insert(entry.digest);
@@ -65,8 +65,12 @@ std::vector<std::string> changed_code(const std::vector<InputEntry>& before, con
 
 std::string what_changed(const ShippedLines& shipped, const LineInputs& now, const std::string& track) {
   std::vector<std::string> parts;
-  if (auto code = changed_code(shipped.inputs.code, now.code); !code.empty())
-    parts.push_back("the trainer's code changed (" + joined(code) + ")");
+  // The changed files themselves where they are recorded, else the
+  // translation units that include them.
+  std::vector<std::string> code;
+  if (!shipped.inputs.files.empty()) code = changed_sources(shipped.inputs.files, now.files);
+  if (code.empty()) code = changed_sources(shipped.inputs.code, now.code);
+  if (!code.empty()) parts.push_back("the trainer's code changed (" + joined(code) + ")");
   if (auto shapes = changed_by_name(shipped.inputs.shapes, now.shapes); !shapes.empty())
     parts.push_back("the shapes changed (" + joined(shapes) + ")");
   const auto before = shipped.inputs.tracks.find(track);
@@ -101,9 +105,9 @@ bool read_shipped_lines(const std::string& folder, ShippedLines* shipped, std::s
     std::string kind, a, b, c, d;
     words >> kind >> a >> b;
     bool ok = false;
-    if (kind == "code" || kind == "shape") {
+    if (kind == "code" || kind == "file" || kind == "shape") {
       ok = is_digest(a) && !b.empty() && !(words >> c);
-      (kind == "code" ? shipped->inputs.code : shipped->inputs.shapes).push_back({a, b});
+      (kind == "code" ? shipped->inputs.code : kind == "file" ? shipped->inputs.files : shipped->inputs.shapes).push_back({a, b});
     } else if (kind == "track") {
       ok = (words >> c) && is_digest(b) && c.rfind(a + "/", 0) == 0;
       shipped->inputs.tracks[a].push_back({b, c});
@@ -126,11 +130,14 @@ bool read_shipped_lines(const std::string& folder, ShippedLines* shipped, std::s
 std::string trained_from_text(const ShippedLines& shipped) {
   std::string text =
       "# The racing lines in this folder and what they were trained from: the\n"
-      "# trainer's code by content, the shapes and each track's riding files.\n"
+      "# trainer's translation units by content (\"code\"; \"file\" rows name each\n"
+      "# source by its own text, to tell what changed), the shapes and each\n"
+      "# track's riding files.\n"
       "# Written by " + std::string(RETRAIN_COMMAND) + "; the build copies a lines file\n"
       "# into the game data while its inputs are unchanged, and trains it again\n"
       "# otherwise.\n";
   for (const InputEntry& entry : shipped.inputs.code) text += "code " + entry.digest + " " + entry.name + "\n";
+  for (const InputEntry& entry : shipped.inputs.files) text += "file " + entry.digest + " " + entry.name + "\n";
   for (const InputEntry& entry : shipped.inputs.shapes) text += "shape " + entry.digest + " " + entry.name + "\n";
   for (const auto& [track, files] : shipped.inputs.tracks)
     for (const InputEntry& entry : files) text += "track " + track + " " + entry.digest + " " + entry.name + "\n";
@@ -190,6 +197,7 @@ bool write_shipped_lines(const std::string& folder, const std::string& trained, 
                          const std::string& toolchain) {
   ShippedLines shipped;
   shipped.inputs.code = now.code;
+  shipped.inputs.files = now.files;
   shipped.inputs.shapes = now.shapes;
   for (const std::string& track : tracks)
     for (int skill = 0; skill < SKILLS; ++skill) {

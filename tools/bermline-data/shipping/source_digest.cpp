@@ -214,6 +214,7 @@ std::string SourceDigests::digest(const std::string& path) {
   if (std::find(open_.begin(), open_.end(), path) != open_.end()) return "";
   std::string text;
   if (!std::filesystem::is_regular_file(root_ + path) || !read_whole_file(root_ + path, &text)) return "";
+  own_[path] = hex_digest(normalise_source(text, [](const std::string&, bool) { return std::string(); }));
   open_.push_back(path);
   const std::string normal =
       normalise_source(text, [&](const std::string& name, bool quoted) { return resolve(path, name, quoted); });

@@ -32,12 +32,17 @@ class SourceDigests {
   // of everything of ours it includes; "" when it cannot be read.
   std::string digest(const std::string& path);
 
+  // Every file digested so far by its own text alone (its includes by
+  // name): what tells which file changed.
+  const std::map<std::string, std::string>& own_digests() const { return own_; }
+
  private:
   std::string resolve(const std::string& includer, const std::string& name, bool quoted);
 
   std::string root_;
   std::vector<std::string> include_dirs_;
   std::map<std::string, std::string> done_;  // path -> digest
+  std::map<std::string, std::string> own_;   // path -> digest of its own text
   std::vector<std::string> open_;            // the include chain being digested
 };
 
