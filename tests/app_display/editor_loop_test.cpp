@@ -33,6 +33,7 @@ class EditorLoopTest : public loop_kit::LoopTest {
  protected:
   void SetUp() override {
     LoopTest::SetUp();
+    if (HasFatalFailure()) return;  // no window: nothing to set up on it
     run_settings.editor = true;
     // The game's own drawing (the terrain renderer among it) and editor.
     install_draw_layer(window);

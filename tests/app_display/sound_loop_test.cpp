@@ -23,6 +23,7 @@ class SoundLoopTest : public loop_kit::LoopTest {
  protected:
   void SetUp() override {
     LoopTest::SetUp();
+    if (HasFatalFailure()) return;  // no window: nothing to set up on it
     recording = testkit::scratch_dir("sound") + "race.raw";
     line.record_audio = recording;
     install_sound_layer(&loop);

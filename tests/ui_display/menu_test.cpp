@@ -34,6 +34,7 @@ class MenuTest : public loop_kit::LoopTest {
  protected:
   void SetUp() override {
     LoopTest::SetUp();
+    if (HasFatalFailure()) return;  // no window: nothing to set up on it
     reset_menu_ui();
     install_menu_layer();
     // The pages are drawn with the game's own font, in a 640 x 480 window.
