@@ -24,7 +24,8 @@ void LoopTest::SetUp() {
   FlatsRace::SetUp();
   display_kit::use_virtual_hardware();
   window = create_gl_window("Bermline test", 160, 120, 32, 0, 16, 0, 0);
-  ASSERT_NE(window, nullptr) << voxa_last_error();
+  ASSERT_NE(window, nullptr) << voxa_last_error() << "The log says why:\n"
+                             << testkit::read_file(log.path);
   fake_now = platform_seconds() + 1000;
   ASSERT_TRUE(prepare_game_window(window, test_clock()));
   loop.window = window;
