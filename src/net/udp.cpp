@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <unistd.h>
@@ -12,7 +14,8 @@
 
 namespace {
 
-const char* error_text = nullptr;
+// Per thread: the server browser looks names up on threads of their own.
+thread_local const char* error_text = nullptr;
 
 // Texts for the socket errors a datagram socket meets; anything else gets
 // the system's own description.
@@ -235,4 +238,70 @@ int net_receive(int socket, void* buffer, size_t size, ServerAddress* from) {
     return -1;
   }
   return static_cast<int>(got);
+}
+
+ListedAddress listed_address(const ServerAddress& a) {
+  ListedAddress out;
+  if (a.length > 0 && a.address.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(a.address);
+    out.family = 4;
+    std::memcpy(out.bytes, &v4.sin_addr, 4);
+    out.port = ntohs(v4.sin_port);
+  } else if (a.length > 0 && a.address.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(a.address);
+    out.family = 6;
+    std::memcpy(out.bytes, &v6.sin6_addr, 16);
+    out.port = ntohs(v6.sin6_port);
+  }
+  return out;
+}
+
+ServerAddress address_of(const ListedAddress& a) {
+  ServerAddress out;
+  if (a.family == 4) {
+    auto& v4 = reinterpret_cast<sockaddr_in&>(out.address);
+    v4.sin_family = AF_INET;
+    std::memcpy(&v4.sin_addr, a.bytes, 4);
+    v4.sin_port = htons(a.port);
+    out.length = sizeof v4;
+  } else if (a.family == 6) {
+    auto& v6 = reinterpret_cast<sockaddr_in6&>(out.address);
+    v6.sin6_family = AF_INET6;
+    std::memcpy(&v6.sin6_addr, a.bytes, 16);
+    v6.sin6_port = htons(a.port);
+    out.length = sizeof v6;
+  }
+  return out;
+}
+
+bool net_allow_broadcast(int socket) {
+  const int on = 1;
+  return setsockopt(socket, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) == 0;
+}
+
+std::vector<ServerAddress> broadcast_addresses(int port) {
+  std::vector<ServerAddress> found;
+  auto add = [&](in_addr host) {
+    ServerAddress a;
+    auto& v4 = reinterpret_cast<sockaddr_in&>(a.address);
+    v4.sin_family = AF_INET;
+    v4.sin_addr = host;
+    v4.sin_port = htons(static_cast<uint16_t>(port));
+    a.length = sizeof v4;
+    for (const ServerAddress& f : found)
+      if (same_address(f, a)) return;
+    found.push_back(a);
+  };
+  ifaddrs* interfaces = nullptr;
+  if (getifaddrs(&interfaces) == 0) {
+    for (const ifaddrs* i = interfaces; i; i = i->ifa_next)
+      if (i->ifa_broadaddr && i->ifa_addr && i->ifa_addr->sa_family == AF_INET && (i->ifa_flags & IFF_BROADCAST) &&
+          (i->ifa_flags & IFF_UP))
+        add(reinterpret_cast<const sockaddr_in*>(i->ifa_broadaddr)->sin_addr);
+    freeifaddrs(interfaces);
+  }
+  in_addr everyone{};
+  everyone.s_addr = htonl(INADDR_BROADCAST);
+  add(everyone);
+  return found;
 }

@@ -7,8 +7,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "protocol/listing_messages.h"
 
 constexpr int DEFAULT_SERVER_PORT = 19800;
+// The list server's port: below the game servers', so a host running many
+// of them on 19800, 19801, ... never meets it.
+constexpr int DEFAULT_LIST_SERVER_PORT = 19790;
 
 // A peer's address: an IPv4 or IPv6 socket address and its length (0 when
 // the record names nobody).
@@ -24,6 +30,11 @@ bool same_host(const ServerAddress& a, const ServerAddress& b);
 // The peer as net_resolve reads it back: "1.2.3.4:5" or "[::1]:5" ("?" for
 // a record naming nobody).
 const char* address_text(const ServerAddress& a, char* text, size_t size);
+
+// A peer's address as a list of servers carries it, and back (a record
+// naming nobody for a family other than IPv4 and IPv6).
+ListedAddress listed_address(const ServerAddress& a);
+ServerAddress address_of(const ListedAddress& a);
 
 // The text naming the last failed operation, or null. Every operation
 // clears it first.
@@ -56,6 +67,11 @@ void net_set_receive_buffer(int socket, int bytes);
 // The port a socket is bound to, or 0.
 int net_local_port(int socket);
 void net_close(int socket);
+// Lets a socket send to broadcast addresses; false when it may not.
+bool net_allow_broadcast(int socket);
+// The broadcast address of every local IPv4 network that has one, then
+// 255.255.255.255, each with `port`.
+std::vector<ServerAddress> broadcast_addresses(int port);
 
 // Bytes sent, or -1.
 int net_send(int socket, const void* bytes, size_t length, const ServerAddress& to);

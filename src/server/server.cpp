@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -53,15 +54,6 @@ uint32_t next_random() {
   return server.random = x;
 }
 
-__attribute__((format(printf, 1, 2))) void say(const char* format, ...) {
-  if (!server.out) return;
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(server.out, format, args);
-  va_end(args);
-  std::fflush(server.out);
-}
-
 void send_to(const ServerAddress& to, const uint8_t* bytes, int length, ServerClient* c = nullptr) {
   if ((server.socket < 0 && !server.sink) || length <= 0) return;
   int sent = length;
@@ -83,6 +75,14 @@ void send_message(const ServerAddress& to, const Message& m, ServerClient* c = n
 template <typename Message>
 void send_message(ServerClient& c, const Message& m) {
   send_message(c.address, m, &c);
+}
+
+// The name a server without "--name" is listed under: its host's and port.
+std::string default_server_name(int port) {
+  char host[256] = "bermline";
+  gethostname(host, sizeof host - 1);
+  host[sizeof host - 1] = 0;
+  return std::string(host).substr(0, STATUS_NAME_MAX - 6) + ":" + std::to_string(port);
 }
 
 int slot_of(const ServerClient& c) { return static_cast<int>(&c - server.clients); }
@@ -177,14 +177,14 @@ void free_client(ServerClient& c) {
 
 void log_client_traffic(const ServerClient& c, double now) {
   const double seconds = std::max(now - c.joined_at, 1e-3);
-  say("rider %d traffic up_Bps=%.0f down_Bps=%.0f seconds=%.1f\n", slot_of(c), c.bytes_up / seconds, c.bytes_down / seconds,
+  server_log("rider %d traffic up_Bps=%.0f down_Bps=%.0f seconds=%.1f\n", slot_of(c), c.bytes_up / seconds, c.bytes_down / seconds,
       seconds);
 }
 
 void drop_client(ServerClient& c, const char* why) {
   if (c.phase == PHASE_FREE) return;
   ++server.refusals.clients_dropped;
-  say("rider %d (%s) dropped: %s\n", slot_of(c), c.rider.name.c_str(), why);
+  server_log("rider %d (%s) dropped: %s\n", slot_of(c), c.rider.name.c_str(), why);
   send_message(c, Disconnected{});
   log_client_traffic(c, server.now);
   free_client(c);
@@ -230,10 +230,10 @@ void announce_session(bool load) {
   std::memset(s.digest, 0, sizeof s.digest);
   if (load) {
     clear_race_session();
-    if (!load_session_track(name)) say("can't load track '%s'\n", name.c_str());
+    if (!load_session_track(name)) server_log("can't load track '%s'\n", name.c_str());
     else std::memcpy(s.digest, track().hash.data(), 20);
   }
-  say("race %d announced: session %d, track %s, %d laps, %.1f minutes\n", s.race_number, s.id, name.c_str(), s.laps,
+  server_log("race %d announced: session %d, track %s, %d laps, %.1f minutes\n", s.race_number, s.id, name.c_str(), s.laps,
       server.config.minutes);
   const double now = server.now;
   for (ServerClient& c : server.clients) {
@@ -274,7 +274,7 @@ void build_race() {
   setup.gate_drop_tick = s.gate_drop_tick;
   setup.learning = false;
   if (!start_race(setup)) {
-    say("can't start the race on '%s'\n", s.track.c_str());
+    server_log("can't start the race on '%s'\n", s.track.c_str());
     return;
   }
   race_clock = s.clock;
@@ -286,7 +286,7 @@ void build_race() {
     c.early_count = 0;
   }
   update_standings();
-  say("gate drop: %d riders\n", riders);
+  server_log("gate drop: %d riders\n", riders);
 }
 
 void print_results() {
@@ -295,7 +295,7 @@ void print_results() {
   if (r.results_final) text = results_table(r.final_standings, r.final_standings_count, false, std::time(nullptr)) +
                               results_crossings(r.final_standings, r.final_standings_count);
   else text = results_table(r.standings, r.standings_count, true, std::time(nullptr));
-  say("results of race %d (%s)\n%s", server.session.race_number, r.results_final ? "final" : "unfinished", text.c_str());
+  server_log("results of race %d (%s)\n%s", server.session.race_number, r.results_final ? "final" : "unfinished", text.c_str());
   const std::string home = home_folder();
   if (!home.empty()) {
     char name[64];
@@ -306,7 +306,7 @@ void print_results() {
 
 void report_refusals() {
   const RaceRefusals& r = server.refusals;
-  say("race %d refusals: crossings_refused=%d states_refused=%d clients_dropped=%d datagrams_limited=%llu "
+  server_log("race %d refusals: crossings_refused=%d states_refused=%d clients_dropped=%d datagrams_limited=%llu "
       "connects_limited=%llu\n",
       server.session.race_number, r.crossings, r.states, r.clients_dropped,
       static_cast<unsigned long long>(r.datagrams_limited), static_cast<unsigned long long>(r.connects_limited));
@@ -314,12 +314,12 @@ void report_refusals() {
 
 void finish_race(const char* why) {
   ServerSession& s = server.session;
-  say("race %d over: %s\n", s.race_number, why);
+  server_log("race %d over: %s\n", s.race_number, why);
   // Claims still waiting for the states that would decide them are decided now.
   for (ServerClient& c : server.clients) {
     if (c.phase == PHASE_RACING) settle_claims(c, true);
     if (c.crossings_refused > CROSSINGS_LOGGED)
-      say("rider %d (%s): %d crossings refused in all\n", slot_of(c), c.rider.name.c_str(), c.crossings_refused);
+      server_log("rider %d (%s): %d crossings refused in all\n", slot_of(c), c.rider.name.c_str(), c.crossings_refused);
   }
   if (s.race_built) print_results();
   report_refusals();
@@ -451,7 +451,7 @@ int half_open_from(const ServerAddress& from) {
 void handle_connect(const ServerAddress& from, const ConnectRequest&, double now) {
   // A host connecting too often, or holding too many slots it never
   // describes a rider for, is not answered (not even "full").
-  if (!admit_connect(server.connects, from, now)) {
+  if (!admit_host(server.connects, from, now)) {
     ++server.refusals.connects_limited;
     return;
   }
@@ -485,7 +485,7 @@ void handle_connect(const ServerAddress& from, const ConnectRequest&, double now
   c.last_heard = now;
   c.joined_at = now;
   char where[96];
-  say("rider %d joined from %s\n", slot_of(c), address_text(from, where, sizeof where));
+  server_log("rider %d joined from %s\n", slot_of(c), address_text(from, where, sizeof where));
   send_message(c, Accept{slot_of(c), c.key});
 }
 
@@ -504,7 +504,7 @@ void handle_client_info(ServerClient& c, const ClientInfo& m) {
   set_description(c, m.description);
   if (c.phase == PHASE_JOINED) {
     c.phase = PHASE_INFO;
-    say("rider %d is %s\n", slot_of(c), c.rider.name.c_str());
+    server_log("rider %d is %s\n", slot_of(c), c.rider.name.c_str());
     if (!server.config.motd.empty()) send_message(c, ServerText{server.config.motd});
   }
   if (c.phase == PHASE_INFO) send_race(c);
@@ -539,7 +539,7 @@ void handle_started_ack(ServerClient& c, double now) {
     s.clock_origin = now;
     race_clock = 1;
   }
-  say("rider %d racing from gate %d\n", slot_of(c), c.gate);
+  server_log("rider %d racing from gate %d\n", slot_of(c), c.gate);
   if (c.gate < NO_SLOT) {
     // Followed from its starting place from here on.
     const StartPose start = start_pose(c.gate);
@@ -556,7 +556,7 @@ void handle_started_ack(ServerClient& c, double now) {
 // against the rider, and a rider who keeps sending them is disconnected.
 void refuse_state(ServerClient& c) {
   ++server.refusals.states;
-  if (c.refused_in_row++ == 0) say("rider %d (%s): state refused: %s\n", slot_of(c), c.rider.name.c_str(), c.ride.why);
+  if (c.refused_in_row++ == 0) server_log("rider %d (%s): state refused: %s\n", slot_of(c), c.rider.name.c_str(), c.ride.why);
   c.strikes = std::max(0.0, c.strikes - (server.now - c.strike_time) * STRIKES_FORGIVEN_PER_SECOND) + 1;
   c.strike_time = server.now;
   if (c.strikes <= STRIKE_LIMIT) return;
@@ -576,7 +576,7 @@ void handle_state(ServerClient& c, const StateReport& m) {
     refuse_state(c);
     return;
   }
-  if (c.refused_in_row > 1) say("rider %d (%s): %d states refused in a row\n", slot_of(c), c.rider.name.c_str(), c.refused_in_row);
+  if (c.refused_in_row > 1) server_log("rider %d (%s): %d states refused in a row\n", slot_of(c), c.rider.name.c_str(), c.refused_in_row);
   c.refused_in_row = 0;
   c.state_tick = tick;
   c.state_server_tick = server.session.clock;
@@ -594,7 +594,7 @@ void relay_chat(ServerClient& from, const uint8_t* text, int length) {
   int k = 0;
   for (; k < length && k < room && text[k] != 0; ++k) line[n + k] = static_cast<char>(text[k] >= 32 ? text[k] : ' ');
   line[n + k] = 0;
-  say("chat %s\n", line);
+  server_log("chat %s\n", line);
   for (ServerClient& c : server.clients)
     if (c.phase >= PHASE_INFO) queue_chat(c, line, n + k);
 }
@@ -604,7 +604,7 @@ void relay_chat(ServerClient& from, const uint8_t* text, int length) {
 void refuse_crossing(ServerClient& c, const RideClaim& claim, const char* why) {
   ++server.refusals.crossings;
   if (++c.crossings_refused > CROSSINGS_LOGGED) return;
-  say("rider %d (%s): crossing %d (gate %d) at tick %d refused: %s\n", slot_of(c), c.rider.name.c_str(), claim.position,
+  server_log("rider %d (%s): crossing %d (gate %d) at tick %d refused: %s\n", slot_of(c), c.rider.name.c_str(), claim.position,
       sequence_gate(claim.position), claim.tick, why);
 }
 
@@ -674,7 +674,7 @@ void handle_restart_request(ServerClient& c) {
   if (c.phase != PHASE_RACING || c.restart_requested) return;
   c.restart_requested = true;
   const int count = restart_requests();
-  say("rider %d asks for a restart (%d)\n", slot_of(c), count);
+  server_log("rider %d asks for a restart (%d)\n", slot_of(c), count);
   for (ServerClient& o : server.clients)
     if (in_race_phase(o)) send_message(o, RestartCount{count});
   int racing = 0;
@@ -693,6 +693,17 @@ double (*clock_source)() = steady_now;
 double server_now() { return clock_source(); }
 void set_server_clock(double (*now)()) { clock_source = now ? now : steady_now; }
 
+void server_log(const char* format, ...) {
+  if (!server.out) return;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(server.out, format, args);
+  va_end(args);
+  std::fflush(server.out);
+}
+
+void server_send(const ServerAddress& to, const Datagram& d) { send_to(to, d.bytes, d.size); }
+
 int server_rider_count() {
   int n = 0;
   for (const ServerClient& c : server.clients)
@@ -706,6 +717,11 @@ void server_handle_datagram(const ServerAddress& from, const uint8_t* bytes, int
   server.now = now;
   const uint8_t type = datagram_type(bytes, length);
   if (length < 1) return;
+  // Status queries and list servers' challenges: outside the race.
+  if (type == PACKET_OUT_OF_BAND) {
+    handle_listing_datagram(from, bytes, length, now);
+    return;
+  }
   if (type == PACKET_CONNECT) {
     dispatch<ConnectRequest>(bytes, length, [&](const ConnectRequest& m) { handle_connect(from, m, now); });
     return;
@@ -725,7 +741,7 @@ void server_handle_datagram(const ServerAddress& from, const uint8_t* bytes, int
   // rate before its datagrams cost anything more.
   if (!take_token(c.datagrams, now, CLIENT_DATAGRAMS_PER_SECOND, CLIENT_DATAGRAM_BURST)) {
     ++server.refusals.datagrams_limited;
-    if (!c.limited) say("rider %d (%s) sends too many datagrams: those over the rate are dropped\n", h.slot, c.rider.name.c_str());
+    if (!c.limited) server_log("rider %d (%s) sends too many datagrams: those over the rate are dropped\n", h.slot, c.rider.name.c_str());
     c.limited = true;
     return;
   }
@@ -769,7 +785,7 @@ void server_handle_datagram(const ServerAddress& from, const uint8_t* bytes, int
       });
       break;
     case PACKET_DISCONNECT:
-      say("rider %d (%s) left\n", h.slot, c.rider.name.c_str());
+      server_log("rider %d (%s) left\n", h.slot, c.rider.name.c_str());
       log_client_traffic(c, now);
       free_client(c);
       break;
@@ -813,6 +829,7 @@ void server_advance(double now) {
     }
     send_reliable_head(c, now);
   }
+  advance_listing(now);
 }
 
 void server_receive(double now) {
@@ -839,7 +856,10 @@ void server_start_bare(const ServerConfig& config, const char* track_name) {
   server.session = ServerSession();
   server.traffic = ServerTraffic();
   server.refusals = RaceRefusals();
-  server.connects = ConnectLimiter();
+  forget_hosts(server.connects);
+  forget_hosts(server.status_hosts);
+  server.status_answers = TokenBucket();
+  server.list_servers.clear();
   server.races_done = 0;
   server.stop = false;
   server.random = 0x9E3779B9u;
@@ -891,24 +911,28 @@ bool server_start(const ServerConfig& config, std::FILE* out, std::FILE* err) {
   if (server.random == 0) server.random = 0x9E3779B9u ^ static_cast<uint32_t>(std::time(nullptr)) * 2654435761u;
   if (server.random == 0) server.random = 1;
   server.now = server_now();
-  if (!config.record_path.empty() && !record_traffic_to(config.record_path.c_str(), config, server.random, server.now)) {
+  if (server.config.name.empty()) server.config.name = default_server_name(net_local_port(server.socket));
+  if (!config.record_path.empty() &&
+      !record_traffic_to(config.record_path.c_str(), server.config, server.random, server.now)) {
     std::fprintf(err, "bermline-server: can't write '%s'\n", config.record_path.c_str());
     net_close(server.socket);
     server.socket = -1;
     stop_race_core();
     return false;
   }
+  start_listing();
   server.session.race_number = 0;
   server.session.id = static_cast<int32_t>(next_random() & 0xFFFF);
   announce_session(true);
   server.started = server.now;
-  say("bermline-server listening on port %d (%d riders at most)\n", net_local_port(server.socket), config.max_riders);
+  server_log("bermline-server listening on port %d (%d riders at most)\n", net_local_port(server.socket), config.max_riders);
   return true;
 }
 
 void server_shut_down() {
   const double now = server.now = server_now();
   record_shut_down(now);
+  stop_listing();
   for (ServerClient& c : server.clients) {
     if (c.phase == PHASE_FREE) continue;
     // Said three times: one lost datagram must not leave a client waiting.
@@ -920,10 +944,13 @@ void server_shut_down() {
   getrusage(RUSAGE_SELF, &usage);
   const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
   const double wall = std::max(now - server.started, 1e-3);
-  say("server cpu_s=%.3f wall_s=%.1f cpu_share=%.4f datagrams_in=%llu datagrams_out=%llu bytes_in=%llu bytes_out=%llu ignored=%llu\n",
+  server_log("server cpu_s=%.3f wall_s=%.1f cpu_share=%.4f datagrams_in=%llu datagrams_out=%llu bytes_in=%llu bytes_out=%llu ignored=%llu "
+      "status_answered=%llu status_limited=%llu\n",
       cpu, wall, cpu / wall, static_cast<unsigned long long>(server.traffic.datagrams_in),
       static_cast<unsigned long long>(server.traffic.datagrams_out), static_cast<unsigned long long>(server.traffic.bytes_in),
-      static_cast<unsigned long long>(server.traffic.bytes_out), static_cast<unsigned long long>(server.traffic.ignored));
+      static_cast<unsigned long long>(server.traffic.bytes_out), static_cast<unsigned long long>(server.traffic.ignored),
+      static_cast<unsigned long long>(server.traffic.status_answered),
+      static_cast<unsigned long long>(server.traffic.status_limited));
   net_close(server.socket);
   server.socket = -1;
   stop_recording();
@@ -949,7 +976,7 @@ int run_server(const ServerConfig& config, std::FILE* out, std::FILE* err) {
     server_receive(after);
     server_advance(after);
   }
-  if (stop_requested) say("stopping\n");
+  if (stop_requested) server_log("stopping\n");
   server_shut_down();
   return 0;
 }

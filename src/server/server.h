@@ -4,7 +4,7 @@
 // could ride refused, ride_check.h), lap crossings credited only when the
 // rider's states rode them and relayed with chat as reliable messages,
 // standings and results per race, restart requests, floods cut down
-// (rate_limit.h), and silent or misbehaving clients dropped or ignored.
+// (net/rate_limit.h), and silent or misbehaving clients dropped or ignored.
 // One race at a time per process; headless.
 #pragma once
 
@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "net/rate_limit.h"
 #include "net/udp.h"
+#include "protocol/listing_messages.h"
 #include "protocol/datagram.h"
 #include "protocol/reliable_channel.h"
 #include "protocol/rider_description.h"
 #include "race/demo_frame.h"
 #include "race/race_setup.h"
-#include "server/rate_limit.h"
 #include "server/ride_check.h"
 
 struct ServerConfig {
@@ -31,6 +32,8 @@ struct ServerConfig {
   int max_riders = RACE_SLOTS;
   int races = 0;  // stop after this many races (0: run until stopped)
   std::string motd;
+  std::string name;                  // in the server lists ("": the host's name and the port)
+  std::vector<std::string> masters;  // list servers to register with, host[:port]
   double gate_drop_seconds = -1;  // after the clock starts; < 0: 13 to 15 s
   double finish_wait_seconds = 60;  // after the first finisher
   double max_race_minutes = 30;     // a race that never ends is ended
@@ -41,10 +44,28 @@ struct ServerConfig {
 };
 
 // Reads "key value" lines (the options without their dashes: "port 19800",
-// "tracks a,b"); '#' starts a comment. False with a reason on a bad line.
+// "tracks a,b"; "master" may be repeated); '#' starts a comment. False with a reason on a bad line.
 bool read_server_config_text(const std::string& text, ServerConfig* config, std::string* error);
 // Applies one option by name; false when the name or value is bad.
 bool set_server_option(const std::string& name, const std::string& value, ServerConfig* config, std::string* error);
+
+// Datagrams one client may send: many times what a rider sends (32 states
+// a second, acknowledgments, crossings, chat).
+constexpr double CLIENT_DATAGRAMS_PER_SECOND = 256;
+constexpr double CLIENT_DATAGRAM_BURST = 512;
+// Connect requests from one host (riders behind one address share it).
+constexpr double HOST_CONNECTS_PER_SECOND = 8;
+constexpr double HOST_CONNECT_BURST = 40;
+constexpr int CONNECT_HOSTS = 64;
+
+// Status queries answered to one host, and in all: a flood of forged
+// queries costs at most this many answers, each no larger than its query.
+constexpr double STATUS_HOST_PER_SECOND = 4, STATUS_HOST_BURST = 16;
+constexpr double STATUS_ANSWERS_PER_SECOND = 200, STATUS_ANSWER_BURST = 400;
+constexpr int STATUS_HOSTS = 256;
+// An unresolved list server is looked up again this often, while no
+// rider is on the server (a lookup may block).
+constexpr double LIST_SERVER_RESOLVE_SECONDS = 60;
 
 constexpr int SERVER_OUT_QUEUE = 64;  // reliable messages waiting per client
 // Refused states counted against a rider (one forgiven a second) before it
@@ -108,6 +129,18 @@ struct ServerSession {
 
 struct ServerTraffic {
   uint64_t datagrams_in = 0, datagrams_out = 0, bytes_in = 0, bytes_out = 0, ignored = 0;
+  uint64_t status_answered = 0, status_limited = 0;
+};
+
+// A list server this server registers with.
+struct ListServerLink {
+  std::string name;       // host[:port] as configured
+  ServerAddress address;  // length 0: not resolved yet
+  double resolve_tried = -1e9;
+  uint64_t cookie = 0;    // its newest challenge's
+  double last_heartbeat = -1e9, last_heard = -1e9, last_prompt = -1e9;
+  double heartbeat_seconds = HEARTBEAT_SECONDS;  // as the list server asks, never faster than 1 s
+  bool listed = false;    // it said the server is on its list
 };
 
 // What the server refused during the race running, reported at its end.
@@ -123,7 +156,10 @@ struct GameServer {
   ServerSession session;
   ServerTraffic traffic;
   RaceRefusals refusals;
-  ConnectLimiter connects;
+  HostLimiter connects{CONNECT_HOSTS, HOST_CONNECTS_PER_SECOND, HOST_CONNECT_BURST};
+  HostLimiter status_hosts{STATUS_HOSTS, STATUS_HOST_PER_SECOND, STATUS_HOST_BURST};
+  TokenBucket status_answers;
+  std::vector<ListServerLink> list_servers;
   int races_done = 0;
   bool stop = false;
   std::FILE* out = nullptr;
@@ -158,6 +194,23 @@ int run_server(const ServerConfig& config, std::FILE* out, std::FILE* err);
 void request_server_stop();
 
 int server_rider_count();
+// A line in the server's log.
+__attribute__((format(printf, 1, 2))) void server_log(const char* format, ...);
+// Sends a datagram (counted, recorded) to anyone.
+void server_send(const ServerAddress& to, const Datagram& d);
+
+// The server in the lists (server_listing.cpp): status queries answered,
+// heartbeats to the list servers and their challenges. The datagrams
+// outside the race go to handle_listing_datagram.
+void start_listing();
+void handle_listing_datagram(const ServerAddress& from, const uint8_t* bytes, int length, double now);
+void advance_listing(double now);
+// Tells every list server the server is leaving.
+void stop_listing();
+// Where the race stands, as the status answer gives it.
+RaceStage race_stage();
+// Riders who have described themselves (those a status answer counts).
+int server_described_riders();
 // The seconds clock the server runs on (a monotonic clock unless a replay
 // installs its own).
 double server_now();

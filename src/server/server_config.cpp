@@ -41,6 +41,11 @@ bool set_server_option(const std::string& name, const std::string& value, Server
   else if (name == "max-riders") ok = read_int(value, 1, RACE_SLOTS, &c->max_riders);
   else if (name == "races") ok = read_int(value, 0, 1000000, &c->races);
   else if (name == "motd") c->motd = value.substr(0, 120);
+  else if (name == "name") c->name = value.substr(0, STATUS_NAME_MAX);
+  else if (name == "master") {
+    ok = !value.empty();
+    if (ok) c->masters.push_back(value);
+  }
   else if (name == "gate-drop") ok = read_double(value, 0, 600, &c->gate_drop_seconds);
   else if (name == "finish-wait") ok = read_double(value, 0, 3600, &c->finish_wait_seconds);
   else if (name == "max-minutes") ok = read_double(value, 0.1, 600, &c->max_race_minutes);

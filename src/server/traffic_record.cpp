@@ -51,6 +51,8 @@ std::string header_text(const ServerConfig& c, uint32_t seed) {
   std::string text = MAGIC + std::string(numbers) + "tracks " + tracks + "\n";
   if (!c.password.empty()) text += "password " + c.password + "\n";
   if (!c.motd.empty()) text += "motd " + c.motd + "\n";
+  if (!c.name.empty()) text += "name " + c.name + "\n";
+  for (const std::string& master : c.masters) text += "master " + master + "\n";
   return text;
 }
 

@@ -19,10 +19,12 @@ constexpr const char* USAGE =
     "  --max-riders N     at most N riders (1..40, default 40)\n"
     "  --races K          stop after K races (default: run until stopped)\n"
     "  --motd TEXT        a line every joining rider sees\n"
+    "  --name TEXT        the server's name in the server lists (default: host name and port)\n"
+    "  --master HOST[:PORT]  register with this list server (port 19790 unless given); may be repeated\n"
     "  --gate-drop S      seconds from the first rider's start to the gate drop (default 13..15)\n"
     "  --finish-wait S    seconds after the first finisher before the next race (default 60)\n"
     "  --max-minutes M    a race is ended after M minutes (default 30)\n"
-    "  --config FILE      options from a file, one 'name value' a line\n"
+    "  --config FILE      options from a file, one 'name value' a line ('master' may repeat)\n"
     "  --data DIR, --home DIR   game data and home folders\n"
     "  --record-traffic FILE    record every datagram in and out with its time\n"
     "  --replay FILE      run a recorded race again offline and compare what is sent\n";
