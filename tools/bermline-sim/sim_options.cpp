@@ -51,7 +51,8 @@ bool parse_sim_options(int argc, char** argv, SimOptions* o, std::string* error)
   static const char* const VALUE_OPTIONS[] = {"--track", "--data",    "--home",    "--record",      "--play",
                                               "--robots", "--lineup", "--laps",    "--minutes",     "--max-seconds",
                                               "--skill", "--erode", "--roostfrequency", "--ground-diff", "--series",
-                                              "--connect", "--password", "--fake-lag", "--fake-loss", "--net-trace"};
+                                              "--connect", "--password", "--fake-lag", "--fake-loss", "--net-trace",
+                                              "--list", "--broadcast"};
   ArgCursor cursor{argv + 1, argc - 1};
   while (cursor.left > 0) {
     if (match_option(&cursor, "--help", nullptr)) {
@@ -60,6 +61,10 @@ bool parse_sim_options(int argc, char** argv, SimOptions* o, std::string* error)
     }
     if (match_option(&cursor, "--practice", nullptr)) {
       o->practice = true;
+      continue;
+    }
+    if (match_option(&cursor, "--lan", nullptr)) {
+      o->lan = true;
       continue;
     }
     if (match_option(&cursor, "--robot", nullptr)) {
@@ -99,6 +104,8 @@ bool parse_sim_options(int argc, char** argv, SimOptions* o, std::string* error)
     else if (std::strcmp(name, "--connect") == 0) o->connect = value;
     else if (std::strcmp(name, "--password") == 0) o->password = value;
     else if (std::strcmp(name, "--net-trace") == 0) o->trace_file = value;
+    else if (std::strcmp(name, "--list") == 0) o->list_servers.push_back(value);
+    else if (std::strcmp(name, "--broadcast") == 0) o->broadcast.push_back(value);
     else if (std::strcmp(name, "--fake-lag") == 0) ok = real_number(value, 0, 1000, &o->fake_lag_ms);
     else if (std::strcmp(name, "--fake-loss") == 0) {
       ok = whole_number(value, 0, 100, &n);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct SimOptions {
   std::string track = "rabbithill";
@@ -28,6 +29,12 @@ struct SimOptions {
   int fake_loss_percent = 0;
   std::string trace_file;  // per-tick remote rider positions for measuring
   std::string series_file;       // run a points series event by event
+  // The live servers: those list servers name, those answering a
+  // broadcast on the local network (to every network, or to the
+  // addresses given).
+  std::vector<std::string> list_servers;
+  bool lan = false;
+  std::vector<std::string> broadcast;
 };
 
 // Parses argv[1..]. False after writing the reason to `error`.
@@ -59,6 +66,9 @@ inline constexpr const char* SIM_USAGE =
     "  --fake-lag MS       with --connect: received datagrams delayed by MS milliseconds\n"
     "  --fake-loss P       with --connect: P percent of received datagrams dropped\n"
     "  --net-trace FILE    with --connect: remote riders' drawn and received positions\n"
+    "  --list HOST[:PORT]  print the live servers this list server names (port 19790 unless given)\n"
+    "  --lan               print the live servers on the local network (a broadcast to ports 19800..19815)\n"
+    "  --broadcast ADDRESS[:PORT]  with --lan: broadcast there instead (port 19800 unless given)\n"
     "  --series FILE       run a points series (a \".series\" file of the game data or on disk) event\n"
     "                      by event, the coach in the player's gate, and print the championship\n"
     "A value follows its option or is joined to it with '=' (--laps=3).\n";

@@ -25,6 +25,7 @@
 #include "race/results_file.h"
 #include "race/standings.h"
 #include "sim_options.h"
+#include "sim_list.h"
 #include "sim_net.h"
 #include "sim_series.h"
 #include "track/track.h"
@@ -117,6 +118,7 @@ bool prepare_sim(const SimOptions& o, std::FILE* err) {
 }
 
 int run_sim(const SimOptions& o, std::FILE* out, std::FILE* err) {
+  if (!o.list_servers.empty() || o.lan || !o.broadcast.empty()) return run_server_list(o, out, err);
   if (!prepare_sim(o, err)) return 1;
   if (!o.series_file.empty()) return run_series(o, out, err);
   if (!o.connect.empty()) return run_net_sim(o, out, err);
