@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
   std::printf("list_server registered=%d listed=%d pages_per_list=%d whole_lists=%d/%d\n", registered, listed, pages, whole,
               PLAYERS);
   std::printf("list_server cpu_register_s=%.3f register_wall_s=%.2f cpu_queries_s=%.3f query_wall_s=%.2f "
-              "cpu_per_list_query_us=%.1f\n",
+              "cpu_per_whole_list_us=%.1f\n",
               cpu_registered - cpu_start, register_wall, cpu_queries, query_wall, cpu_queries / PLAYERS * 1e6);
   std::printf("list_server rss_idle_kb=%ld rss_registered_kb=%ld rss_kb=%ld rss_peak_kb=%ld\n", rss_idle, rss_registered,
               rss, rss_peak);

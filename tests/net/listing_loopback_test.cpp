@@ -49,9 +49,9 @@ TEST_F(ListingLoopback, ListHoldsExactlyTheLiveServers) {
   // The list server forgets a server after 2 silent seconds (heartbeats
   // every second); the fourth server is killed after 2.5 s. Everything
   // ends by itself: the programs are killed when their time is up.
-  const std::string sim = "timeout 20 " + std::string(BL_BERMLINE_SIM);
+  const std::string sim = "timeout -k 3 20 " + std::string(BL_BERMLINE_SIM);
   const std::string script =
-      "timeout 14 " + std::string(BL_BERMLINE_MASTER) + " --port " + master_port + " --silence 2 > " + home +
+      "timeout -k 3 14 " + std::string(BL_BERMLINE_MASTER) + " --port " + master_port + " --silence 2 > " + home +
       "master.out 2>&1 &\n"
       "sleep 0.3\n" +
       server(0, "13", "--laps 2") + server(1, "13", "--password secret --max-riders 8") +
@@ -105,11 +105,11 @@ TEST(ListingPrograms, UnreachableListServerIsReportedNotWaitedOn) {
   // the exit status tells the script.
   const std::string port = std::to_string(free_port());
   const testkit::ProcessResult run =
-      testkit::run_process({"/usr/bin/timeout", "20", BL_BERMLINE_SIM, "--list", "127.0.0.1:" + port});
+      testkit::run_process({"/usr/bin/timeout", "-k", "3", "20", BL_BERMLINE_SIM, "--list", "127.0.0.1:" + port});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "servers=0\n");
   EXPECT_NE(run.err.find("no answer"), std::string::npos) << run.err;
-  const testkit::ProcessResult bad = testkit::run_process({"/usr/bin/timeout", "20", BL_BERMLINE_SIM, "--list", "no.such.host.invalid"});
+  const testkit::ProcessResult bad = testkit::run_process({"/usr/bin/timeout", "-k", "3", "20", BL_BERMLINE_SIM, "--list", "no.such.host.invalid"});
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.err.find("can't resolve"), std::string::npos) << bad.err;
 }
