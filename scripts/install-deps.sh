@@ -10,8 +10,8 @@ set -e
 PACKAGES="cmake ninja-build pkg-config g++ ccache libode-dev zlib1g-dev libpng-dev \
 libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra"
 # The test suites and benchmarks, the display tests under Xvfb, driven by
-# xdotool and heard by sox.
-TEST_PACKAGES="googletest libgtest-dev libbenchmark-dev libx11-dev xvfb xauth xdotool x11-utils sox"
+# xdotool and heard by sox; the fonts SDL draws its message boxes with.
+TEST_PACKAGES="googletest libgtest-dev libbenchmark-dev libx11-dev xvfb xauth xdotool x11-utils sox xfonts-base"
 
 case "$1" in
   "") ;;

@@ -2,8 +2,6 @@
 
 #include <SDL_opengl.h>
 
-#include <atomic>
-#include <csignal>
 #include <cstring>
 
 #include "app/command_line.h"
@@ -18,6 +16,7 @@
 #include "physics/bike_controls.h"
 #include "physics/physics_world.h"
 #include "platform/base/log.h"
+#include "platform/base/stop_signals.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "race/race_session.h"
@@ -30,15 +29,11 @@
 
 namespace {
 
-std::atomic<bool> stop_signal{false};
-
 constexpr double MENU_OVER_SPECTATING_VOLUME = 0.25;
 constexpr double TEXT_HEIGHT = 1.0 / 15;
 constexpr int PAUSED_TEXT_LINE = 0;
 constexpr int WARMUP_TEXT_LINE = 27;
 constexpr float HALF = 0.5f;
-
-void on_stop_signal(int) { stop_signal = true; }
 
 bool offline() { return !network_hooks().connected(); }
 
@@ -281,19 +276,6 @@ bool viewed_is_local(const GameLoop& loop) {
   return race.slot_bike[slot] && race.slot_control[slot] == CONTROL_LOCAL;
 }
 
-void install_stop_signals() {
-  stop_signal = false;
-  struct sigaction action{};
-  action.sa_handler = on_stop_signal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  // A reader of the video frames that goes away must not end the game.
-  std::signal(SIGPIPE, SIG_IGN);
-}
-
-bool stop_signal_received() { return stop_signal; }
-
 void bind_controls(GameLoop& loop) {
   loop.cursor_x = open_axis(loop.window, "cursor-x");
   loop.cursor_y = open_axis(loop.window, "cursor-y");
@@ -334,7 +316,8 @@ bool main_loop_pass(GameLoop& loop) {
   if (FrameInfo* frame = begin_frame(loop.window)) {
     loop.screen_width = frame->width;
     loop.screen_height = frame->height;
-    if (loop.windowed) {
+    // A window cut to fit the display leaves the size the player asked for.
+    if (loop.windowed && !window_size_was_fitted(loop.window, frame->width, frame->height)) {
       settings.xres.integer = frame->width;
       settings.yres.integer = frame->height;
     }

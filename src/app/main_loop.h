@@ -90,6 +90,3 @@ bool track_is_loaded();
 // The viewed slot is driven by this player.
 bool viewed_is_local(const GameLoop& loop);
 
-// Set by SIGINT and SIGTERM (and read by the loop).
-void install_stop_signals();
-bool stop_signal_received();

@@ -24,6 +24,7 @@
 #include "platform/base/fatal.h"
 #include "platform/base/log.h"
 #include "platform/base/paths.h"
+#include "platform/base/stop_signals.h"
 #include "platform/window.h"
 #include "race/demo_list.h"
 #include "race/demo_playback.h"

@@ -73,6 +73,15 @@ DisplayMode choose_fullscreen_mode(const std::vector<DisplayMode>& modes, int wi
   return best ? *best : desktop;
 }
 
+WindowFit fit_window_size(int width, int height, DisplayMode display) {
+  if (width == 0 || height == 0) return {display.width, display.height, false};
+  WindowFit fit{width, height, false};
+  if (width < 1 || width > display.width) fit.width = display.width;
+  if (height < 1 || height > display.height) fit.height = display.height;
+  fit.clamped = fit.width != width || fit.height != height;
+  return fit;
+}
+
 std::vector<std::string> video_mode_labels(const std::vector<DisplayMode>& modes) {
   std::vector<std::string> labels = {"Default Fullscreen", "Windowed"};
   for (const DisplayMode& mode : modes) {

@@ -35,6 +35,15 @@ std::vector<DisplayMode> build_display_mode_list(const SystemMode* desktop,
 DisplayMode choose_fullscreen_mode(const std::vector<DisplayMode>& modes, int width, int height,
                                    DisplayMode desktop);
 
+// A window size for a windowed window: a width or height 0 means the
+// desktop's size (both); a width or height the display cannot hold (beyond
+// its own, or below 1) is the display's, and `clamped` says so.
+struct WindowFit {
+  int width = 0, height = 0;
+  bool clamped = false;
+};
+WindowFit fit_window_size(int width, int height, DisplayMode display);
+
 // The "Video Mode" choices: "Default Fullscreen", "Windowed", then "%dx%d"
 // of every mode as deep as the first one.
 std::vector<std::string> video_mode_labels(const std::vector<DisplayMode>& modes);

@@ -79,17 +79,25 @@ void enter_fullscreen(Window* window, int width, int height) {
   SDL_ShowWindow(window->sdl_window);
 }
 
+// The client size of a window of width x height on this display (0 x 0:
+// the desktop's size); a size the display cannot hold is logged and cut to
+// the display's, and the window remembers that it was.
+WindowFit fit_to_display(Window* window, int width, int height) {
+  const WindowFit fit = fit_window_size(width, height, desktop_display_mode());
+  if (fit.clamped)
+    voxa_log("Window size %dx%d does not fit the display: using %dx%d\n", width, height, fit.width, fit.height);
+  window->fitted_width = fit.clamped ? fit.width : 0;
+  window->fitted_height = fit.clamped ? fit.height : 0;
+  return fit;
+}
+
 void enter_windowed(Window* window, int width, int height) {
   if (window->fullscreen) {
     SDL_SetWindowFullscreen(window->sdl_window, 0);
     window->fullscreen = false;
   }
-  if (width == 0 || height == 0) {
-    DisplayMode desktop = desktop_display_mode();
-    width = desktop.width;
-    height = desktop.height;
-  }
-  SDL_SetWindowSize(window->sdl_window, width, height);
+  const WindowFit fit = fit_to_display(window, width, height);
+  SDL_SetWindowSize(window->sdl_window, fit.width, fit.height);
   // The frame's top left corner at the top left of the screen.
   int top = 0, left = 0;
   SDL_GetWindowBordersSize(window->sdl_window, &top, &left, nullptr, nullptr);
@@ -133,10 +141,16 @@ Window* create_gl_window(const char* title, int width, int height, int flags, in
     return nullptr;
   }
 
-  if (width == 0 || height == 0) {
-    DisplayMode desktop = desktop_display_mode();
-    width = desktop.width;
-    height = desktop.height;
+  if (flags & WINDOW_FULLSCREEN) {
+    if (width == 0 || height == 0) {
+      DisplayMode desktop = desktop_display_mode();
+      width = desktop.width;
+      height = desktop.height;
+    }
+  } else {
+    const WindowFit fit = fit_to_display(window, width, height);
+    width = fit.width;
+    height = fit.height;
   }
   window->width = width;
   window->height = height;
@@ -268,6 +282,10 @@ void apply_mode_request(Window* window) {
   else
     enter_windowed(window, request.width, request.height);
   window->busy = false;
+}
+
+bool window_size_was_fitted(const Window* window, int width, int height) {
+  return window->fitted_width != 0 && width == window->fitted_width && height == window->fitted_height;
 }
 
 bool window_close_requested(const Window* window) { return window->close_requested; }

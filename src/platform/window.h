@@ -42,6 +42,10 @@ struct Window {
   int colour_bits = 0;
   int32_t fullscreen_width = 0;  // the display mode in use while fullscreen
   int32_t fullscreen_height = 0;
+  // The client size a windowed size that did not fit the display was cut
+  // to (0 x 0: the window has the size it was asked for).
+  int32_t fitted_width = 0;
+  int32_t fitted_height = 0;
   std::string title;
   std::recursive_mutex frame_lock;
   std::atomic<bool> busy{false};             // frames are refused while set
@@ -57,7 +61,8 @@ struct Window {
 };
 
 // Creates the window and its OpenGL context. Flags: low byte colour bits,
-// WINDOW_FULLSCREEN; a width or height of 0 means the desktop's size.
+// WINDOW_FULLSCREEN; a width or height of 0 means the desktop's size. A
+// windowed size the display cannot hold is cut to the display's (logged).
 // Failures are logged through voxa_error and give null.
 Window* create_gl_window(const char* title, int width, int height, int flags, int alpha_bits,
                          int depth_bits, int stencil_bits, int accum_bits);
@@ -81,6 +86,10 @@ bool end_frame(Window* window);
 // window with that client size (0 x 0: the desktop's size). The switch
 // happens at the next message pump.
 void switch_mode(Window* window, int width, int height, int flags);
+
+// Whether a client size is the one the window was cut to because the size
+// it was asked for did not fit the display (whoever asked keeps their size).
+bool window_size_was_fitted(const Window* window, int width, int height);
 
 // True once the player has asked to close the window (or the process was
 // asked to stop): the main loop ends the game.

@@ -30,6 +30,26 @@ TEST(FullscreenMode, SmallestModeThatHoldsTheRequestedSize) {
   EXPECT_EQ(choose_fullscreen_mode({}, 640, 480, desktop), desktop);
 }
 
+TEST(WindowFit, SizesTheDisplayCannotHoldBecomeTheDisplays) {
+  const DisplayMode display{1280, 1024, 24};
+  const struct {
+    int width, height;
+    WindowFit fit;
+  } cases[] = {
+      {640, 480, {640, 480, false}},       {1280, 1024, {1280, 1024, false}},
+      {99999, -7, {1280, 1024, true}},     {2000, 600, {1280, 600, true}},
+      {800, 1025, {800, 1024, true}},      {-1, 300, {1280, 300, true}},
+      {0, 0, {1280, 1024, false}},  // 0 means the desktop, as always
+      {0, 99999, {1280, 1024, false}},
+  };
+  for (const auto& c : cases) {
+    const WindowFit fit = fit_window_size(c.width, c.height, display);
+    EXPECT_EQ(fit.width, c.fit.width) << c.width << "x" << c.height;
+    EXPECT_EQ(fit.height, c.fit.height) << c.width << "x" << c.height;
+    EXPECT_EQ(fit.clamped, c.fit.clamped) << c.width << "x" << c.height;
+  }
+}
+
 TEST(DisplayModeList, DesktopFirstDuplicatesSkippedOtherDepthsIgnored) {
   display_kit::CapturedLog log;
   const SystemMode desktop{1280, 1024, 24, 60};

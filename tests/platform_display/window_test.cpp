@@ -156,6 +156,32 @@ TEST(WindowSize, ZeroByZeroMeansTheDesktopSize) {
   destroy_gl_window(window);
 }
 
+// A size no display holds (as a configuration may ask) opens a window of
+// the display's size, says so in the log, and a switch to it does the same.
+TEST(WindowSize, ASizeTheDisplayCannotHoldIsCutToTheDisplays) {
+  display_kit::CapturedLog log;
+  const DisplayMode desktop = desktop_display_mode();
+  Window* window = create_gl_window("Bermline test", 99999, -7, 32, 0, 16, 0, 0);
+  ASSERT_NE(window, nullptr) << voxa_last_error();
+  EXPECT_EQ(window->width, desktop.width);
+  EXPECT_EQ(window->height, desktop.height);
+  EXPECT_TRUE(log.has("Window size 99999x-7 does not fit the display: using " + std::to_string(desktop.width) + "x" +
+                      std::to_string(desktop.height)));
+  EXPECT_TRUE(window_size_was_fitted(window, desktop.width, desktop.height));
+
+  switch_mode(window, 320, 240, 0);
+  for (int i = 0; i < 200 && window->width != 320; ++i) message_pump(window), SDL_Delay(10);
+  EXPECT_EQ(window->width, 320);
+  EXPECT_FALSE(window_size_was_fitted(window, 320, 240)) << "a size that fits is the window's own";
+  switch_mode(window, 320, desktop.height + 500, 0);
+  for (int i = 0; i < 200 && window->height != desktop.height; ++i) message_pump(window), SDL_Delay(10);
+  EXPECT_EQ(window->height, desktop.height);
+  EXPECT_TRUE(window_size_was_fitted(window, 320, desktop.height));
+  EXPECT_TRUE(log.has("Window size 320x" + std::to_string(desktop.height + 500) +
+                      " does not fit the display: using 320x" + std::to_string(desktop.height)));
+  destroy_gl_window(window);
+}
+
 TEST_F(WindowTest, KeysCharactersAndMouseButtonsBecomeKeyCodes) {
   push_key(SDL_SCANCODE_RCTRL, true);
   push_key(SDL_SCANCODE_RCTRL, false);

@@ -250,3 +250,39 @@ TEST(BermlineWindow, WithoutASoundCardTheGameRunsSilentOnTheDummyDriver) {
     EXPECT_EQ(has_line_starting(lines, "Opening SDL audio..."), c.opens) << game.log();
   }
 }
+
+// A configuration asking for a window no display holds: the game opens one
+// of the display's size, says so, and keeps the configuration as written.
+TEST(BermlineWindow, AWindowTooLargeForTheDisplayOpensAtTheDisplaysSize) {
+  Game game({"--", "-no-such-demo.bldemo"}, "video_mode=Windowed\nxres=99999\nyres=-7\nlaps=12\n");
+  ASSERT_GT(game.pid, 0);
+  ASSERT_TRUE(game.wait_for_log("Entering the main loop")) << game.log();
+  EXPECT_TRUE(has_line_starting(log_lines(game.log()), "Window size 99999x-7 does not fit the display: using "))
+      << game.log();
+  kill(game.pid, SIGTERM);
+  ASSERT_EQ(game.wait_for_exit(), 0) << game.log() << game.err();
+  const std::string config = testkit::read_file(game.home + "config");
+  EXPECT_EQ(config.substr(0, 19), "xres=99999\nyres=-7\n") << config;
+  EXPECT_NE(config.find("\nlaps=12.000000\n"), std::string::npos);
+}
+
+// With nobody to close the start-up's message box, SIGTERM still ends the
+// game: the box goes, and the start-up failure ends as it would have.
+TEST(BermlineWindow, SigtermEndsTheGameWhileAMessageBoxWaits) {
+  Game game({"--track", "rabbithill"}, "video_mode=Windowed\nlaps=12\n", {"MESA_GL_VERSION_OVERRIDE=1.1"});
+  ASSERT_GT(game.pid, 0);
+  ASSERT_TRUE(game.wait_for_log("Error: Couldn't create OpenGL context")) << game.log();
+  bool shown = false;
+  for (int i = 0; i < 600 && !shown; ++i) {
+    shown = window_shown("Problem starting Bermline");
+    if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(shown) << "the box appears";
+  kill(game.pid, SIGTERM);
+  EXPECT_EQ(game.wait_for_exit(), 1) << game.log() << game.err();
+  EXPECT_TRUE(game.wait_for_log("Message box closed: asked to stop")) << game.log();
+  for (int i = 0; i < 100 && window_shown("Problem starting Bermline"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(window_shown("Problem starting Bermline")) << "the box went with the game";
+  EXPECT_EQ(testkit::read_file(game.home + "config"), "video_mode=Windowed\nlaps=12\n");
+}

@@ -6,3 +6,6 @@
 // does when the player clicks its close button. False when no such window
 // was found.
 bool ask_window_to_close(const char* title);
+
+// Whether a top-level window titled `title` is on the display.
+bool window_shown(const char* title);
