@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -181,6 +183,37 @@ void mix_voice(Mixer& m, Voice& v) {
 
 uint8_t output_byte(int32_t value) { return static_cast<uint8_t>(std::clamp(value + 128, 0, 255)); }
 
+// The largest gain that keeps `peak` within the limit.
+int32_t safe_gain(int32_t peak) {
+  if (peak <= MIX_PEAK_LIMIT) return MIX_GAIN_UNITY;
+  return static_cast<int32_t>((static_cast<int64_t>(MIX_PEAK_LIMIT) << 16) / peak);
+}
+
+// The limiter: the block's gain is the released gain of the last block,
+// no more than the block's loudest frame allows. A cut holds from the
+// block's first frame (so nothing in it clips); a release ramps up across
+// the block, never above the block's own safe gain.
+void limit_block(Mixer& m) {
+  int32_t peak = 0;
+  for (const auto& acc : m.accumulator)
+    for (int f = 0; f < m.frames; ++f) peak = std::max(peak, std::abs(acc[static_cast<size_t>(f)]));
+  const int32_t before = m.gain;
+  const int64_t gap = MIX_GAIN_UNITY - before;
+  int32_t released = before + static_cast<int32_t>((gap * m.release_step) >> 16);
+  if (MIX_GAIN_UNITY - released < MIX_GAIN_UNITY / 128) released = MIX_GAIN_UNITY;
+  const int32_t after = std::min(released, safe_gain(peak));
+  m.gain = after;
+  if (before == MIX_GAIN_UNITY && after == MIX_GAIN_UNITY) return;
+  const int64_t rise = after > before ? after - before : 0;
+  const int32_t start = after > before ? before : after;
+  for (auto& acc : m.accumulator)
+    for (int f = 0; f < m.frames; ++f) {
+      const int64_t gain = start + rise * (f + 1) / m.frames;
+      // Towards zero: a turned-down sum never grows past the limit.
+      acc[static_cast<size_t>(f)] = static_cast<int32_t>(acc[static_cast<size_t>(f)] * gain / MIX_GAIN_UNITY);
+    }
+}
+
 }  // namespace
 
 int mix_table_value(int level, int sample) {
@@ -202,6 +235,9 @@ Mixer* create_mixer(int rate, int frames, bool stereo, int channel_budget) {
   m->frames = frames;
   m->stereo = stereo;
   m->channel_budget = channel_budget;
+  // Per block, the gap to unity shrinks by 1 - e^(-block / release time).
+  const double blocks_per_release = MIX_RELEASE_MS / 1000.0 * rate / frames;
+  m->release_step = static_cast<int32_t>(std::lround((1 - std::exp(-1 / blocks_per_release)) * MIX_GAIN_UNITY));
   for (auto& acc : m->accumulator) acc.assign(static_cast<size_t>(frames), 0);
   m->output.assign(static_cast<size_t>(frames) * (stereo ? 2 : 1), 128);
   return m;
@@ -227,6 +263,7 @@ const uint8_t* mix_block(Mixer& m) {
       v = next;
     }
   }
+  limit_block(m);
   uint8_t* out = m.output.data();
   const int32_t* left = m.accumulator[MIX_LEFT].data();
   const int32_t* right = m.accumulator[MIX_RIGHT].data();

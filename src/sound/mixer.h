@@ -4,6 +4,11 @@
 // lists, so the loudest voice sides are found without sorting: at most the
 // channel budget of them is heard, the rest keep advancing silently.
 //
+// A limiter on the sum gives the mix its headroom: a block whose loudest
+// frame would not fit in the output byte is turned down as a whole, just
+// enough, and the gain comes back over a fraction of a second once the
+// mix is quieter. Any one voice fits, so a lone voice is heard untouched.
+//
 // Every operation on a mixer or its voices takes the mixer's lock, so an
 // audio thread can mix while the game thread changes voices.
 #pragma once
@@ -17,6 +22,14 @@ constexpr int VOICE_MAX_VOLUME = 0x7FFF;
 constexpr int VOICE_PAN_LEFT = -0x8000;
 constexpr int VOICE_PAN_RIGHT = 0x7FFF;
 constexpr int DEFAULT_CHANNEL_BUDGET = 16;
+// The limiter's gain is in 1/65536ths; unity leaves the sum as it is.
+constexpr int32_t MIX_GAIN_UNITY = 1 << 16;
+// The largest sum that leaves the output byte unclipped either way (the
+// byte's ends, 0 and 255, are what clipped sums turn into).
+constexpr int32_t MIX_PEAK_LIMIT = 126;
+// How long the limiter takes to give back most (1 - 1/e) of a cut, in ms;
+// the last 1/128 of unity (under 0.07 dB) is given back at once.
+constexpr int MIX_RELEASE_MS = 250;
 
 enum MixSide { MIX_LEFT, MIX_RIGHT, MIX_SIDES };
 
@@ -67,6 +80,8 @@ struct Mixer {
   int channel_budget = DEFAULT_CHANNEL_BUDGET;
   std::vector<int32_t> accumulator[MIX_SIDES];
   std::vector<uint8_t> output;  // one block, interleaved when stereo
+  int32_t gain = MIX_GAIN_UNITY;  // the limiter's gain at the end of the last block
+  int32_t release_step = 0;       // share of the gap to unity given back per block (/65536)
   Voice* lists[MIX_SIDES][MIX_LEVELS] = {};
 };
 

@@ -1,10 +1,11 @@
 // The software mixer: levels, the volume table, the channel budget, level
-// changes at the midpoint, looping, finishing, resampling, mono output and
-// streaming writes.
+// changes at the midpoint, looping, finishing, resampling, mono output,
+// streaming writes and the limiter on the sum.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -36,6 +37,14 @@ std::vector<uint8_t> random_bytes(size_t count, unsigned seed) {
   std::mt19937 generator(seed);
   std::vector<uint8_t> bytes(count);
   for (uint8_t& b : bytes) b = static_cast<uint8_t>(generator() & 0xFF);
+  return bytes;
+}
+
+// Random samples of half the full swing (64..191): sums of a few voices
+// then fit the output byte, so the limiter leaves them as they are.
+std::vector<uint8_t> half_swing_bytes(size_t count, unsigned seed) {
+  std::vector<uint8_t> bytes = random_bytes(count, seed);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(64 + (b >> 1));
   return bytes;
 }
 
@@ -89,8 +98,8 @@ TEST(MixTable, EveryLevelAndSampleFollowsItsDefinition) {
 TEST(Mixer, MixesLikeAReferenceWrittenFromTheDefinitions) {
   constexpr int RATE = 16000, FRAMES = 64, BLOCKS = 3;
   MixerPtr m = make_mixer(RATE, FRAMES, true);
-  const std::vector<uint8_t> a = random_bytes(40, 1), b = random_bytes(25, 2), c = random_bytes(30, 3),
-                             d = random_bytes(21, 4);
+  const std::vector<uint8_t> a = half_swing_bytes(40, 1), b = half_swing_bytes(25, 2), c = half_swing_bytes(30, 3),
+                             d = half_swing_bytes(21, 4);
   Voice* va = playing_voice(*m, a, 0x7FFF, 0, true);              // 15 / 15
   Voice* vb = playing_voice(*m, b, 0x4000, 0x7FFF, true);         // 0 / 15
   mixer_voice_set_rate(vb, 24000);                                // 1.5 bytes a frame
@@ -219,14 +228,15 @@ TEST(Mixer, PlayingAPlayingVoiceRestartsItAtTheNextCrossing) {
     EXPECT_EQ(out[f], reference_byte(reference_value(31, samples[expected_positions[f]]))) << f;
   EXPECT_EQ(mixer_voice_position(v), 4);
 
-  // A voice that was not heard restarts at once.
+  // A voice that was not heard restarts at once (at half the level, so
+  // the sum fits the byte).
   Voice* quiet = playing_voice(*m, samples, 0, 0, true);
   block(*m);
-  mixer_voice_set_volume(quiet, 0x7FFF);
+  mixer_voice_set_volume(quiet, 0x4000);
   mixer_voice_play(quiet);
   const std::vector<uint8_t> again = block(*m);
   for (int f = 0; f < 8; ++f) {
-    const int sum = reference_value(31, samples[(12 + f) % 18]) + reference_value(31, samples[f]);
+    const int sum = reference_value(31, samples[(12 + f) % 18]) + reference_value(15, samples[f]);
     EXPECT_EQ(again[f], reference_byte(sum)) << f;
   }
   mixer_voice_release(v);
@@ -298,14 +308,72 @@ TEST(Mixer, AMonoDeviceHearsEveryPanAtTheFullLevel) {
   }
 }
 
-TEST(Mixer, LoudSumsClipAtTheEndsOfTheByte) {
+// Sums too loud for the output byte are turned down just enough to fit,
+// never clipped to its ends.
+TEST(Mixer, LoudSumsAreTurnedDownToFitTheByte) {
   for (uint8_t sample : {uint8_t{255}, uint8_t{0}}) {
     MixerPtr m = make_mixer(22050, 4, true);
     std::vector<Voice*> voices;
     for (int k = 0; k < 4; ++k) voices.push_back(playing_voice(*m, std::vector<uint8_t>(4, sample), 0x7FFF, 0, true));
-    for (uint8_t byte : block(*m)) EXPECT_EQ(byte, sample);
+    for (uint8_t byte : block(*m)) {
+      EXPECT_GT(byte, 0) << int{sample};
+      EXPECT_LT(byte, 255) << int{sample};
+      EXPECT_GE(std::abs(byte - 128), MIX_PEAK_LIMIT - 2) << "no further down than needed";
+    }
     for (Voice* v : voices) mixer_voice_release(v);
   }
+}
+
+// The start of a race: forty engines of every level and pan, a second of
+// blocks as the readback driver mixes them (690 frames at 88,320 a second).
+// Nothing clips; a lone full-scale voice before and after is heard exactly
+// as the volume table says, the gain back to unity within a second.
+TEST(Mixer, AFieldOfVoicesNeverClipsAndALoneVoiceIsHeardUntouched) {
+  constexpr int RATE = 88320, FRAMES = 690, BLOCKS_A_SECOND = 128;
+  MixerPtr m = make_mixer(RATE, FRAMES, true);
+  const std::vector<uint8_t> lone_samples = random_bytes(1000, 7);
+  Voice* lone = playing_voice(*m, lone_samples, 0x7FFF, VOICE_PAN_LEFT, true);  // level 31 on the left
+  auto lone_is_exact = [&](const std::vector<uint8_t>& out, int first_frame) {
+    for (int f = 0; f < FRAMES; ++f) {
+      const uint8_t heard = reference_byte(reference_value(31, lone_samples[(first_frame + f) % 1000]));
+      if (out[2 * f] != heard || out[2 * f + 1] != 128) return false;
+    }
+    return true;
+  };
+  int frame = 0;
+  for (int k = 0; k < 8; ++k, frame += FRAMES) ASSERT_TRUE(lone_is_exact(block(*m), frame)) << "block " << k;
+
+  std::vector<Voice*> field;
+  std::mt19937 generator(11);
+  for (int k = 0; k < 40; ++k) {
+    const int volume = static_cast<int>(0x2000 + generator() % 0x6000);
+    const int pan = static_cast<int>(generator() % 0xFFFF) - 0x8000;
+    field.push_back(playing_voice(*m, random_bytes(500 + 37 * k, 100 + k), volume, pan, true));
+    mixer_voice_set_rate(field.back(), 30000 + 1500 * k);
+  }
+  long clipped = 0, loud = 0;
+  for (int k = 0; k < BLOCKS_A_SECOND; ++k, frame += FRAMES)
+    for (uint8_t byte : block(*m)) {
+      clipped += byte == 0 || byte == 255;
+      loud += std::abs(byte - 128) >= 64;
+    }
+  EXPECT_EQ(clipped, 0);
+  EXPECT_GT(loud, FRAMES) << "the field is still loud";
+  EXPECT_LT(m->gain, MIX_GAIN_UNITY / 2);
+
+  for (Voice* v : field) mixer_voice_release(v);
+  int32_t last_gain = m->gain;
+  int blocks_to_unity = 0;
+  for (; m->gain < MIX_GAIN_UNITY && blocks_to_unity < 4 * BLOCKS_A_SECOND; ++blocks_to_unity, frame += FRAMES) {
+    for (uint8_t byte : block(*m)) EXPECT_TRUE(byte != 0 && byte != 255);
+    EXPECT_GE(m->gain, last_gain) << "the gain only comes back";
+    last_gain = m->gain;
+  }
+  EXPECT_LE(blocks_to_unity, BLOCKS_A_SECOND * 2) << "the lone voice is at full level again within two seconds";
+  EXPECT_GE(blocks_to_unity, BLOCKS_A_SECOND / 10) << "not all at once";
+  ASSERT_EQ(m->gain, MIX_GAIN_UNITY);
+  EXPECT_TRUE(lone_is_exact(block(*m), frame));
+  mixer_voice_release(lone);
 }
 
 TEST(Mixer, ClonesShareTheSamplesUntilTheLastIsReleased) {
