@@ -146,6 +146,10 @@ struct Bike {
   BikeArt art;
   char number[NUMBER_TEXT_MAX + 1] = {};
   int slot = 0;
+  // Which load made this bike, unique for the run: what is cached per bike
+  // (its drawing art) is keyed by it, since a new bike may well be given
+  // the address of one just freed.
+  uint64_t load_serial = 0;
   // The auto pilot's picks of the last four race sections; the race has it
   // forget them when the bike collides.
   int32_t line_state[4] = {};

@@ -1,6 +1,7 @@
 #include "physics/bike_load.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -197,6 +198,8 @@ Bike* load_bike(const char* model, int slot, const char* number, const char* rid
   b->contact_reach = bike_contact_reach(*b);
   reset_bike_pose(*b);
   b->slot = slot;
+  static std::atomic<uint64_t> loads{0};
+  b->load_serial = ++loads;
   return b;
 }
 

@@ -38,10 +38,11 @@ const BikeDrawArt* bike_draw_art(int slot) {
   const Bike* bike = race.slot_bike[slot];
   if (!bike) return nullptr;
   BikeDrawArt& art = slots[slot];
-  if (art.bike != bike || art.generation != texture_memory.generation) {
+  if (art.bike != bike || art.bike_serial != bike->load_serial || art.generation != texture_memory.generation) {
     art = BikeDrawArt{};
     look_up(art, *bike);
     art.bike = bike;
+    art.bike_serial = bike->load_serial;
     art.generation = texture_memory.generation;
   }
   return &art;

@@ -3,6 +3,8 @@
 // the bike was loaded), and its number plate.
 #pragma once
 
+#include <cstdint>
+
 struct Bike;
 struct Model;
 
@@ -29,6 +31,7 @@ struct SurfaceTextures {
 
 struct BikeDrawArt {
   const Bike* bike = nullptr;  // the bike these were looked up for
+  uint64_t bike_serial = 0;    // which load of a bike that was
   int generation = -1;         // and the race generation
   Model* models[BIKE_PARTS] = {};
   SurfaceTextures bike_texture, wheel_texture, body_texture, head_texture;
@@ -36,7 +39,8 @@ struct BikeDrawArt {
 };
 
 // The art of slot `slot`'s bike, looked up again when the slot holds
-// another bike or a new race started; null for an empty slot.
+// another bike (a new load, even at a freed bike's address) or the texture
+// generation moved on; null for an empty slot.
 const BikeDrawArt* bike_draw_art(int slot);
 
 // Looks up the art of every slot's bike now (at a race start).

@@ -7,19 +7,26 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/bike_names.h"
 #include "core/race_clock.h"
 #include "core/run_settings.h"
 #include "data/data_dirs.h"
 #include "data/image_read.h"
 #include "data/texture_cache.h"
+#include "physics/bike_load.h"
+#include "physics/bike_tick.h"
 #include "physics/physics_world.h"
 #include "race/race_hooks.h"
 #include "race/race_session.h"
 #include "race/rider_snapshot.h"
+#include "race/starting_gate.h"
+#include "render/bike_art_cache.h"
 #include "render/gl_caps.h"
 #include "render/model_cache.h"
+#include "render/number_plates.h"
 #include "render/render_setup.h"
 #include "render/scene.h"
 #include "render/scene_camera.h"
@@ -321,6 +328,120 @@ TEST_F(ScenePicture, GroundTilesFillTexturesLargerThanTheWindowWithoutFrameBuffe
   ASSERT_LT(height, run_settings.ground_texture_size);
   settle_ground_textures();
   EXPECT_LT(placeholder_pixels(chase(low_eye(), below(low_eye()))), width * height / 200);
+}
+
+// ---- number plates ------------------------------------------------------------
+
+// The figures painted on a plate, counted on two pictures of it, one as
+// painted and one blank: each run of columns where the painted picture
+// is darker (the ink) is a figure. The light on the plate cancels out.
+int figures_on_plate(const Picture& painted, const Picture& blank) {
+  int figures = 0;
+  bool in_figure = false;
+  for (int x = 0; x < painted.width; ++x) {
+    int ink = 0;
+    for (int y = 0; y < painted.height; ++y) {
+      const uint8_t *c = painted.at(x, y), *b = blank.at(x, y);
+      ink += c[0] + c[1] + c[2] + 60 < b[0] + b[1] + b[2];
+    }
+    const bool inked = ink >= 3;
+    if (inked && !in_figure) ++figures;
+    in_figure = inked;
+  }
+  return figures;
+}
+
+struct PlatePicture : ScenePicture {
+  void SetUp() override {
+    width = 480;
+    height = 360;
+    start(false);
+  }
+  // From a couple of feet in front of slot 0's bike, at its front plate.
+  Picture front_plate() const {
+    const Vec3 fork = rider_snapshot(0).position[BODY_FORK_UPPER];
+    return chase(fork + bike_forward() * 2.2 + Vec3{0, 0.25, 0}, fork + Vec3{0, 0.1, 0});
+  }
+  // The figures on the front plate of slot 0's bike as the renderer has it,
+  // against the same view with a blank plate put in for one frame.
+  int figures_on_front_plate() const {
+    const Picture painted = front_plate();
+    BikeDrawArt& art = const_cast<BikeDrawArt&>(*bike_draw_art(0));
+    const int plate = art.plate_texture;
+    art.plate_texture = number_plate_texture("");
+    const Picture blank = front_plate();
+    art.plate_texture = plate;
+    return figures_on_plate(painted, blank);
+  }
+  // Starts a race and counts the figures on the plate.
+  int figures_after(const RaceSetup& setup) {
+    EXPECT_EQ(start_race(setup), 1);
+    publish_rider_snapshots();
+    return figures_on_front_plate();
+  }
+  // What the renderer draws slot 0's bike with is what that bike was loaded with.
+  static void expect_art_of_slot_bike() {
+    const Bike& bike = *race.slot_bike[0];
+    const BikeDrawArt* art = bike_draw_art(0);
+    ASSERT_NE(art, nullptr);
+    EXPECT_EQ(art->plate_texture, number_plate_texture(bike.number)) << bike.number;
+    const std::pair<int, const std::string*> textures[] = {
+        {art->bike_texture.texture, &bike.art.bike.name},
+        {art->wheel_texture.texture, &bike.art.wheels.name},
+        {art->body_texture.texture, &bike.art.rider_body_texture.name},
+        {art->head_texture.texture, &bike.art.rider_head_texture.name}};
+    for (const auto& [texture, name] : textures) {
+      ASSERT_NE(TextureName(texture), nullptr) << *name;
+      EXPECT_EQ(std::string(TextureName(texture)), *name);
+    }
+  }
+};
+
+// The plate shows the number of whoever rides the slot, race after race on
+// the same track (so the same textures): the start-up race's lone robot
+// #68, then the player's time trial as 999, a race as 7 and, three figures
+// again, a robot race and the player's 123. The allocator may well hand a
+// new bike the very address of one just freed, as the last step makes sure
+// of: that bike too wears its own number and liveries. (One test: the
+// plates are made once for the run, in this test's OpenGL context.)
+TEST_F(PlatePicture, ThePlateWearsTheNumberOfTheRiderInTheSlot) {
+  settle_ground_textures();
+  RaceSetup robot = player_race_setup(settings, TRACK, 1);
+  robot.slots[0].code = SLOT_ROBOT_NUMBER_BASE + 68;
+  RaceSetup time_trial = player_race_setup(settings, TRACK, 1);
+  time_trial.time_trial = true;
+  time_trial.slots[0].rider.number = "999";
+  RaceSetup race_as_7 = player_race_setup(settings, TRACK, 1);
+  race_as_7.slots[0] = {SLOT_HUMAN, race_as_7.slots[0].rider};
+  race_as_7.slots[0].rider.number = "7";
+  RaceSetup race_as_123 = race_as_7;
+  race_as_123.slots[0].rider.number = "123";
+  const struct {
+    const char* what;
+    const RaceSetup& setup;
+    int figures;
+  } steps[] = {{"robot #68", robot, 2}, {"time trial as 999", time_trial, 3}, {"race as 7", race_as_7, 1},
+               {"robot #68 again", robot, 2}, {"race as 123", race_as_123, 3}, {"robot #68 at last", robot, 2}};
+  for (const auto& step : steps) {
+    EXPECT_EQ(figures_after(step.setup), step.figures) << step.what;
+    expect_art_of_slot_bike();
+  }
+
+  Bike& slot_bike = *race.slot_bike[0];
+  const Bike robot_bike = slot_bike;
+  const RiderIdentity player = player_identity(settings);
+  Bike* next = load_bike(apply_bike_alias(player.bike.c_str()), 0, "123", player.body_texture.c_str(),
+                         player.head_texture.c_str(), player.bike_texture.c_str(), player.wheel_texture.c_str());
+  ASSERT_NE(next, nullptr);
+  slot_bike = *next;  // the next load, where the robot's bike was
+  const StartPose pose = start_pose(0);
+  place_bike(slot_bike, pose.x, pose.z, pose.heading);
+  publish_rider_snapshots();
+  EXPECT_EQ(figures_on_front_plate(), 3) << "a new bike at the freed one's address";
+  expect_art_of_slot_bike();
+  slot_bike = robot_bike;  // the session frees its own bike
+  free_bike(next);
+  publish_rider_snapshots();
 }
 
 }  // namespace
