@@ -32,7 +32,9 @@ constexpr double BOARD_TEXT_CENTRE = 0.5, BOARD_TEXT_Y = 0.6796875, BOARD_LINE =
 constexpr double BOARD_PLACE_SCALE = 1.25;
 constexpr double BOARD_TEXT_ROOM = 0.86;
 constexpr int LEAN_STEPS_PER_PI = 31;
-constexpr double LEAN_WARNING = PI / 5, LEAN_FADE_IN = PI / 36;
+// The fan shows a lean a rider makes, not the few degrees of a bike ridden
+// straight or standing on a foot: it comes in between 10 and 20 degrees.
+constexpr double LEAN_WARNING = PI / 5, LEAN_SHOWN_FROM = PI / 18, LEAN_FULL_FROM = PI / 9;
 const float NEEDLE_RED[4] = {0.75f, 0, 0, 1};
 const float BOARD_INK[4] = {0, 0, 0, 1};
 const float BANNER_BLUE[4] = {0, 0.5f, 1, 0.5f};
@@ -116,9 +118,11 @@ void draw_lean_indicator(const HudLayout& l, const RiderSnapshot& rider) {
   const double a = lean_angle(rider.orientation[BODY_FRAME], normal);
   const int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(a) * LEAN_STEPS_PER_PI / PI)));
   const float shade = std::fabs(a) > LEAN_WARNING ? 1.0f : 0.0f;
-  // A fan of a degree or two would be a stray line across the view: it
-  // comes in over the first few degrees.
-  const float rim = static_cast<float>(0.25 * std::min(1.0, std::fabs(a) / LEAN_FADE_IN));
+  // A thin fan would be a dark stripe hanging in the sky over every
+  // straight: below the lean it shows, nothing is drawn.
+  const double shown = (std::fabs(a) - LEAN_SHOWN_FROM) / (LEAN_FULL_FROM - LEAN_SHOWN_FROM);
+  if (shown <= 0) return;
+  const float rim = static_cast<float>(0.25 * std::min(1.0, shown));
   bind_texture(0);
   glBegin(GL_QUAD_STRIP);
   for (int k = 0; k <= steps; ++k) {

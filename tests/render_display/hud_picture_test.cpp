@@ -49,6 +49,11 @@ struct Box {
   int width() const { return x1 - x0 + 1; }
   double centre_x() const { return sum_x / count; }
   double centre_y() const { return sum_y / count; }
+  void add(int x, int y) {
+    x0 = std::min(x0, x), x1 = std::max(x1, x);
+    y0 = std::min(y0, y), y1 = std::max(y1, y);
+    ++count, sum_x += x, sum_y += y;
+  }
 };
 
 template <typename Test>
@@ -56,11 +61,18 @@ Box find(const Picture& p, int x0, int y0, int x1, int y1, Test test) {
   Box b;
   for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
     for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x)
-      if (test(p.at(x, y))) {
-        b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x);
-        b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
-        ++b.count, b.sum_x += x, b.sum_y += y;
-      }
+      if (test(p.at(x, y))) b.add(x, y);
+  return b;
+}
+
+// The pixels of a rectangle that are darker in `p` than in `plain`.
+Box darker(const Picture& p, const Picture& plain, int x0, int y0, int x1, int y1) {
+  Box b;
+  for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
+    for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x) {
+      const uint8_t *c = p.at(x, y), *q = plain.at(x, y);
+      if (c[0] + c[1] + c[2] + 6 < q[0] + q[1] + q[2]) b.add(x, y);
+    }
   return b;
 }
 
@@ -184,6 +196,53 @@ TEST_F(HudPicture, TheTachometerNeedleTurnsWithTheEngine) {
   EXPECT_GT(at_high.centre_x(), cx + r / 4);
   EXPECT_LT(at_high.centre_y(), cy - r / 8);
   EXPECT_GT(low.differing(high, cx - r, cy - r, cx + r, cy + r), at_low.count);
+}
+
+// The bike's frame turned about its own forward axis by `degrees` (the
+// ironworks floor is level, so that is its lean against the ground).
+void lean_bike(double degrees) {
+  static dQuaternion upright;
+  static bool kept = false;
+  dBodyID frame = race.slot_bike[0]->frame;
+  if (!kept) {
+    std::copy_n(dBodyGetQuaternion(frame), 4, upright);
+    kept = true;
+  }
+  dQuaternion roll, leaning;
+  dQFromAxisAndAngle(roll, 0, 0, 1, degrees * PI / 180);
+  dQMultiply0(leaning, upright, roll);
+  dBodySetQuaternion(frame, leaning);
+  publish_rider_snapshots();
+}
+
+// The lean indicator's fan: nothing for the few degrees of a bike ridden
+// straight or standing on a foot (a thin fan is a dark stripe hanging in
+// the sky), the lean of a turn on its side of the vertical, red past 36.
+TEST_F(HudPicture, TheLeanIndicatorShowsTheLeanOfATurnAndNothingOfAStraight) {
+  const int cx = WIDTH / 2, reach = HEIGHT / 2;
+  auto hud_leaning = [&](double degrees, bool indicator) {
+    render_kit::choose(settings.lean_indicator, indicator);
+    lean_bike(degrees);
+    return hud_at(3000);
+  };
+  const Picture plain = hud_leaning(0, false);
+  for (double degrees : {0.0, 2.0, -3.0, 6.0, -9.0}) {
+    const Picture p = hud_leaning(degrees, true);
+    EXPECT_EQ(p.differing(plain, cx - reach, 0, cx + reach, HEIGHT / 2, 2), 0) << degrees << " degrees";
+  }
+  const Box right = darker(hud_leaning(30, true), plain, cx - reach, 0, cx + reach, HEIGHT / 2);
+  const Box left = darker(hud_leaning(-30, true), plain, cx - reach, 0, cx + reach, HEIGHT / 2);
+  EXPECT_GT(right.count, 2000) << "a fan of 30 degrees";
+  EXPECT_GT(left.count, 2000);
+  EXPECT_GT(std::fabs(right.centre_x() - cx), 40);
+  EXPECT_LT((right.centre_x() - cx) * (left.centre_x() - cx), 0) << "the two leans on the two sides";
+  EXPECT_LT(right.centre_y(), HEIGHT / 2 - 100) << "above the centre";
+  const Picture red = hud_leaning(45, true);
+  EXPECT_GT(find(red, cx - reach, 0, cx + reach, HEIGHT / 2, [](const uint8_t* c) { return c[0] > c[1] + 20; }).count,
+            1000)
+      << "past 36 degrees the fan is red";
+  lean_bike(0);
+  render_kit::choose(settings.lean_indicator, true);
 }
 
 TEST_F(HudPicture, ThePitboardShowsLapPositionAndNumber) {
