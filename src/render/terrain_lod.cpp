@@ -193,14 +193,18 @@ bool refined_or_outside(const TerrainLod& lod, int level, int a, int b) {
 }
 
 // Whether the node's box lies wholly behind the camera: even its corner
-// farthest along the viewing direction is behind.
+// farthest along the viewing direction is behind. A node on the field's
+// border reaches as far as the ground drawn beyond it.
 bool behind_camera(const Walk& w, int level, int a, int b) {
   const double side = static_cast<double>(1 << (w.lod.levels - level + 1)) * w.t.spacing;
+  const int last = (1 << level) - 1;
+  auto low = [&](int k) { return k == 0 ? -TERRAIN_BEYOND_FIELD : k * side; };
+  auto high = [&](int k) { return k == last ? (k + 1) * side + TERRAIN_BEYOND_FIELD : (k + 1) * side; };
   const float* d = w.view.direction;
   const float* c = w.view.position;
-  const double x = (d[0] > 0 ? (a + 1) * side : a * side) - c[0];
+  const double x = (d[0] > 0 ? high(a) : low(a)) - c[0];
   const double y = (d[1] > 0 ? w.t.max_height : w.t.min_height) - c[1];
-  const double z = (d[2] > 0 ? (b + 1) * side : b * side) - c[2];
+  const double z = (d[2] > 0 ? high(b) : low(b)) - c[2];
   return x * d[0] + y * d[1] + z * d[2] < 0;
 }
 

@@ -66,8 +66,14 @@ struct TerrainLod {
   std::vector<LodWindow> windows;
 };
 
+// How far the ground is drawn beyond the field's border, where the border's
+// heights carry on outwards (as the ground contact has them): past the
+// view's far plane, so no edge of the world is ever seen.
+constexpr float TERRAIN_BEYOND_FIELD = 8000;  // ft
+
 // The camera a frame is drawn for. With culling on, nodes whose box lies
-// wholly behind the camera's plane are skipped.
+// wholly behind the camera's plane are skipped (a node on the border with
+// the ground beyond it).
 struct LodView {
   float position[3] = {0, 0, 0};
   float direction[3] = {0, 0, -1};  // the viewing direction

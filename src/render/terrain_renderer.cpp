@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "core/messages.h"
@@ -310,14 +311,68 @@ GroundVertex ground_vertex(const TerrainFanVertex& g) {
   return v;
 }
 
+// Twice the signed area of a triangle seen from above: which way it faces.
+float facing_of(const GroundVertex& a, const GroundVertex& b, const GroundVertex& c) {
+  return (b.z - a.z) * (c.x - a.x) - (b.x - a.x) * (c.z - a.z);
+}
+
+// A triangle turned to face the way the field's triangles do.
+void push_facing(const GroundVertex& a, GroundVertex b, GroundVertex c, float facing) {
+  if (facing_of(a, b, c) * facing < 0) std::swap(b, c);
+  r.batch.push_back(a);
+  r.batch.push_back(b);
+  r.batch.push_back(c);
+}
+
+// The ground beyond the field: the border's heights carried straight out
+// (where the ground contact has them), drawn from each border edge the
+// level of detail draws, so it meets the field without a crack. Beyond the
+// picture's edge the texture repeats its border texels outwards.
+GroundVertex moved_out(GroundVertex v, float dx, float dz) {
+  const Terrain& t = *r.terrain;
+  const float cells = static_cast<float>(r.batch_square.tiles * 2);
+  v.x += dx * TERRAIN_BEYOND_FIELD;
+  v.z += dz * TERRAIN_BEYOND_FIELD;
+  v.u += dx * TERRAIN_BEYOND_FIELD / t.spacing / cells;
+  v.v += dz * TERRAIN_BEYOND_FIELD / t.spacing / cells;
+  return v;
+}
+
+void extend_border_edge(const TerrainFanVertex& from, const TerrainFanVertex& to, const GroundVertex& a,
+                        const GroundVertex& b, float facing) {
+  const int last = r.terrain->grid_size - 1;
+  auto along = [&](int TerrainFanVertex::* c, int value) { return from.*c == value && to.*c == value; };
+  float dx = 0, dz = 0;
+  if (along(&TerrainFanVertex::i, 0)) dx = -1;
+  else if (along(&TerrainFanVertex::i, last)) dx = 1;
+  else if (along(&TerrainFanVertex::j, 0)) dz = -1;
+  else if (along(&TerrainFanVertex::j, last)) dz = 1;
+  else return;
+  const GroundVertex a_out = moved_out(a, dx, dz), b_out = moved_out(b, dx, dz);
+  push_facing(a, b, b_out, facing);
+  push_facing(a, b_out, a_out, facing);
+  // Each corner's quarter once, with the edge along x that ends there.
+  if (dz == 0) return;
+  for (const auto& [grid, v] : {std::pair{from, a}, std::pair{to, b}}) {
+    if (grid.i != 0 && grid.i != last) continue;
+    const float cx = grid.i == 0 ? -1.0f : 1.0f;
+    const GroundVertex side = moved_out(v, cx, 0), end = moved_out(v, 0, dz);
+    const GroundVertex far = moved_out(side, 0, dz);
+    push_facing(v, side, far, facing);
+    push_facing(v, far, end, facing);
+  }
+}
+
 void on_fan(void*, const TerrainFanVertex* vertices, int count) {
   const GroundVertex centre = ground_vertex(vertices[0]);
   GroundVertex previous = ground_vertex(vertices[1]);
+  const float facing = facing_of(centre, previous, ground_vertex(vertices[2]));
   for (int k = 2; k < count; ++k) {
     const GroundVertex next = ground_vertex(vertices[k]);
     r.batch.push_back(centre);
     r.batch.push_back(previous);
     r.batch.push_back(next);
+    extend_border_edge(vertices[k - 1], vertices[k], previous, next, facing);
     previous = next;
   }
 }

@@ -270,6 +270,78 @@ TEST_F(ScenePicture, TheRidersViewIsFromTheHelmetAndDiffersFromTheChaseView) {
   EXPECT_GT(pitched.differing(rider, 0, 0, width, height / 4), width * height / 4 / 3);
 }
 
+// ---- the ground beyond the field --------------------------------------------
+
+// Where the picture's pixels lie in the world, from the depth buffer after
+// drawing: nothing (depth 1) where only the sky was filled in.
+struct SeenGround {
+  std::vector<float> depth;
+  double to_eye[16] = {};  // the projection, to undo the depth's mapping
+  int width = 0, height = 0;
+
+  static SeenGround read(int width, int height) {
+    SeenGround g;
+    g.width = width, g.height = height;
+    g.depth.resize(static_cast<size_t>(width) * height);
+    glFinish();
+    glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, g.depth.data());
+    glGetDoublev(GL_PROJECTION_MATRIX, g.to_eye);
+    return g;
+  }
+  // y from the top.
+  bool drawn(int x, int y) const { return depth[static_cast<size_t>(height - 1 - y) * width + x] < 1.0f; }
+  Vec3 world(int x, int y) const {
+    const double d = depth[static_cast<size_t>(height - 1 - y) * width + x];
+    const double z_ndc = 2 * d - 1;
+    const double distance = to_eye[14] / (z_ndc + to_eye[10]);  // along the view
+    const double nx = (x + 0.5) / width * 2 - 1, ny = 1 - (y + 0.5) / height * 2;
+    const SceneCamera& c = scene_camera;
+    return c.position + (c.right * (nx * c.half_width) + c.up * (ny * c.half_height) - c.back) * distance;
+  }
+};
+
+// Near the field's edge, over the wall round its rim, looking out and
+// down: the ground carries on beyond the border (no pixel below the horizon is left to the sky), at the very
+// heights the ground contact has there (the border's, carried outwards),
+// past the sides and past a corner.
+TEST_F(ScenePicture, TheGroundCarriesOnBeyondTheFieldWhereTheWheelsFindIt) {
+  settle_ground_textures();
+  const Terrain& t = track().terrain;
+  const float mid = t.extent / 2;
+  const struct {
+    const char* where;
+    float x, z, out_x, out_z;
+  } views[] = {{"west side", 12, mid, -1, 0}, {"east side", t.extent - 12, mid, 1, 0},
+               {"north side", mid, 12, 0, -1}, {"south-east corner", t.extent - 12, t.extent - 12, 1, 1}};
+  for (const auto& v : views) {
+    // Above the wall's crest on the border, looking over it.
+    const Vec3 out = normalized(Vec3{v.out_x, 0, v.out_z});
+    const float crest = TerrainHeightAt(t, v.x + 12 * v.out_x, v.z + 12 * v.out_z);
+    const Vec3 eye{v.x, std::max(TerrainHeightAt(t, v.x, v.z), crest) + 25.0, v.z};
+    chase(eye, eye + out * 60 - Vec3{0, 25, 0});
+    const SeenGround seen = SeenGround::read(width, height);
+    int empty = 0, beyond = 0, off = 0;
+    double worst = 0;
+    for (int y = height / 2; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        if (!seen.drawn(x, y)) {
+          ++empty;
+          continue;
+        }
+        const Vec3 p = seen.world(x, y);
+        if (p.x > -1 && p.z > -1 && p.x < t.extent + 1 && p.z < t.extent + 1) continue;
+        if (length(p - eye) > 400) continue;  // the depth is coarse further out
+        ++beyond;
+        const double gap = std::fabs(p.y - TerrainHeightAt(t, static_cast<float>(p.x), static_cast<float>(p.z)));
+        worst = std::max(worst, gap);
+        off += gap > 0.15;
+      }
+    EXPECT_EQ(empty, 0) << v.where << ": below the horizon every pixel shows ground";
+    EXPECT_GT(beyond, width * height / 20) << v.where << ": the view reaches past the border";
+    EXPECT_EQ(off, 0) << v.where << ": drawn and felt ground part by up to " << worst << " ft";
+  }
+}
+
 // ---- the ground texture cache ---------------------------------------------
 
 // Pixels showing one of the cache placeholders' greys (the checkerboard a

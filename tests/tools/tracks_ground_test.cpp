@@ -51,11 +51,13 @@ TEST_P(TrackGround, TheRacingSurfaceIsRideable) {
   EXPECT_GT(steepest_along, 0.3);  // there are jumps to ride
 }
 
+// Inside the wall round the rim (which is there to stop riders).
 TEST_P(TrackGround, NoWallsOrHolesAnywhere) {
   const int p = track().terrain.grid_size;
+  const int rim = static_cast<int>(std::ceil(shipped::design(GetParam()).rim.width / track().terrain.spacing));
   float steepest = 0;
-  for (int j = 0; j < p; ++j)
-    for (int i = 0; i + 1 < p; ++i) {
+  for (int j = rim; j < p - rim; ++j)
+    for (int i = rim; i + 1 < p - rim; ++i) {
       steepest = std::max(steepest, std::fabs(TerrainVertexHeight(track().terrain, i + 1, j) - TerrainVertexHeight(track().terrain, i, j)));
       steepest = std::max(steepest, std::fabs(TerrainVertexHeight(track().terrain, j, i + 1) - TerrainVertexHeight(track().terrain, j, i)));
     }

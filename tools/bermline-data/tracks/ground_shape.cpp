@@ -168,17 +168,45 @@ CourseSample blended_section(const std::vector<CourseSample>& path, const std::v
   return mixed;
 }
 
-// Rounds every height to the 16-bit samples of the terrain file and fixes
-// the range the file states.
-void quantise(Heightfield& ground) {
-  // The range is printed with six decimals and read back by the game, so
-  // whole feet keep the printed and the used values equal.
+// The range the terrain file states: printed with six decimals and read
+// back by the game, so whole feet keep the printed and the used values equal.
+void fix_height_range(Heightfield& ground) {
   ground.low = std::floor(ground.min_height());
   ground.high = std::max(ground.low + 1, std::ceil(ground.max_height()));
+}
+
+// Rounds every height to the 16-bit samples of the terrain file's range.
+void quantise(Heightfield& ground) {
   for (double& h : ground.heights) {
     long sample = std::clamp(std::lround((h - ground.low) / (ground.high - ground.low) * 65535), 0L, 65535L);
     h = ground.low + sample * (ground.high - ground.low) / 65535;
   }
+}
+
+// Builds the wall round the rim, vertex by vertex across the last `width`
+// feet: its crest height comes from the land where the nearest border is.
+void wall_the_rim(Heightfield& ground, const RimWall& rim) {
+  if (!(rim.width > 0) || !(rim.wall_height > 0)) return;
+  const Heightfield land = ground;
+  const double extent = ground.extent(), s = ground.spacing;
+  const double slope_start = rim.crest + rim.face;
+  for (int j = 0; j < ground.size; ++j)
+    for (int i = 0; i < ground.size; ++i) {
+      const double x = i * s, z = j * s;
+      const double to_side[4] = {x, extent - x, z, extent - z};
+      const int side = static_cast<int>(std::min_element(to_side, to_side + 4) - to_side);
+      const double d = to_side[side];
+      if (d >= rim.width) continue;
+      // The land where the crest stands, straight out to the nearest border.
+      const double border_land =
+          side < 2 ? land.height_at(side == 0 ? 0 : extent, z) : land.height_at(x, side == 2 ? 0 : extent);
+      const double crest = std::min(ground.high, border_land + rim.wall_height);
+      const double foot = std::max(ground.low, crest - rim.wall_height);
+      double& h = ground.at(i, j);
+      if (d <= rim.crest) h = crest;
+      else if (d <= slope_start) h = crest + (foot - crest) * (d - rim.crest) / rim.face;
+      else h = foot + (h - foot) * kit::smoothstep(0, 1, (d - slope_start) / (rim.width - slope_start));
+    }
 }
 
 }  // namespace
@@ -217,7 +245,7 @@ double Heightfield::min_height() const { return *std::min_element(heights.begin(
 double Heightfield::max_height() const { return *std::max_element(heights.begin(), heights.end()); }
 
 ShapedGround shape_ground(const LandFunction& land, SampledCourse& course, const CourseDescription& description,
-                          int grid_shift, double spacing) {
+                          const RimWall& rim, int grid_shift, double spacing) {
   ShapedGround shaped;
   Heightfield& ground = shaped.ground;
   ground = Heightfield(grid_shift, spacing);
@@ -265,6 +293,8 @@ ShapedGround shape_ground(const LandFunction& land, SampledCourse& course, const
       }
     }
 
+  fix_height_range(ground);
+  wall_the_rim(ground, rim);
   quantise(ground);
   return shaped;
 }

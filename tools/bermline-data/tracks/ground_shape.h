@@ -47,16 +47,32 @@ struct CourseCover {
   double shoulder = 0;  // width of the shoulder there
 };
 
+// The wall all round the field's rim, so a rider meets it well before the
+// edge, where the border's heights carry on outwards: a crest along the
+// border, a face too steep to ride or jump, and from its foot a gentle
+// slope back to the land. The crest stands `wall_height` over the foot:
+// above the land where the height range leaves room, else the foot is dug
+// into the land. The heights stay within the field's range, so the terrain
+// file's range, and with it every height inside the rim, is as the land
+// and the course gave it.
+struct RimWall {
+  double width = 60;        // ft from the border to where the land is untouched
+  double crest = 2;         // ft of level crest along the border
+  double face = 5;          // ft the steep face takes
+  double wall_height = 32;  // ft from the foot to the crest
+};
+
 struct ShapedGround {
   Heightfield ground;
   // The course cover of every vertex (same indexing as the heights).
   std::vector<CourseCover> cover;
 };
 
-// Shapes the ground and fills in the course's bed heights. The heights come
-// out quantised to the 16 bits per sample the terrain file keeps.
+// Shapes the ground, fills in the course's bed heights and walls the rim.
+// The heights come out quantised to the 16 bits per sample the terrain
+// file keeps.
 ShapedGround shape_ground(const LandFunction& land, SampledCourse& course, const CourseDescription& description,
-                          int grid_shift, double spacing);
+                          const RimWall& rim, int grid_shift, double spacing);
 
 // The terrain file: "N spacing min max" and the samples inline.
 std::string terrain_file(const Heightfield& ground);

@@ -99,6 +99,10 @@ TrackDesign stadium_design() {
   d.grid_shift = 8;
   d.spacing = 1.25;
   d.land = arena;
+  // The floor comes within 30 ft of the east and west borders: the wall
+  // round the rim is the back of the stands, narrow enough to leave the
+  // floor as it is.
+  d.rim.width = 16;
 
   CourseDescription& c = d.course;
   c.max_grade = 0.1;

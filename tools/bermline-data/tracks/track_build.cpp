@@ -45,7 +45,7 @@ std::string pgm_of(const std::vector<uint8_t>& grey, int size) { return encode_p
 BuiltTrack build_track(const TrackDesign& design) {
   BuiltTrack track;
   track.course = sample_course(design.course);
-  track.shaped = shape_ground(design.land, track.course, design.course, design.grid_shift, design.spacing);
+  track.shaped = shape_ground(design.land, track.course, design.course, design.rim, design.grid_shift, design.spacing);
   const Heightfield& ground = track.shaped.ground;
   track.timing = lay_out_timing(track.course, ground);
   Clearance clearance = course_clearance(track.course, ground.extent());

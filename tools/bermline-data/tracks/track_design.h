@@ -40,6 +40,7 @@ struct TrackDesign {
   int grid_shift = 9;  // 2^(shift+1) + 1 vertices per side
   double spacing = 2;  // feet between vertices
   LandFunction land;
+  RimWall rim;  // the wall a rider meets before the field's edge
   CourseDescription course;
   // The track's materials, most important first (it wins where three
   // meet), and the material at each tile corner.
