@@ -24,7 +24,6 @@ struct DrawHooks {
   void (*rider_view)(int slot) = [](int) { clear_frame(); };
   // The scene from an eye point towards a target.
   void (*scene_from)(const Vec3& eye, const Vec3& target) = [](const Vec3&, const Vec3&) { clear_frame(); };
-  void (*editor_view)() = [] { clear_frame(); };
   void (*title_screen)() = [] { clear_frame(); };
   // The heads-up display of a slot's rider.
   void (*hud)(int slot) = [](int) {};

@@ -230,12 +230,6 @@ const std::vector<SettingRow>& setting_rows() {
   return rows;
 }
 
-const SettingRow* setting_row(const SettingItem& item) {
-  for (const SettingRow& row : setting_rows())
-    if (row.item == &item) return &row;
-  return nullptr;
-}
-
 void reset_settings() {
   for (const SettingRow& row : setting_rows()) {
     switch (row.row_kind) {

@@ -114,9 +114,6 @@ struct SettingRow {
 };
 const std::vector<SettingRow>& setting_rows();
 
-// The row of a setting of `settings`, or null.
-const SettingRow* setting_row(const SettingItem& item);
-
 // Puts every setting back to its default.
 void reset_settings();
 

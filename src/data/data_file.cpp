@@ -274,8 +274,6 @@ int df_read(DataFile* file, void* buffer, int count) {
   return done + read_bytes(file, out + done, count - done);
 }
 
-int df_putc(DataFile* file, int byte) { return std::fputc(byte, file->host) == EOF ? 0 : 1; }
-
 int df_puts(DataFile* file, const char* text) { return std::fputs(text, file->host); }
 
 int df_write(DataFile* file, const void* data, int count) {
@@ -290,8 +288,6 @@ int df_printf(DataFile* file, const char* format, ...) {
   va_end(args);
   return written;
 }
-
-int df_flush(DataFile* file) { return std::fflush(file->host); }
 
 int df_seek(DataFile* file, int32_t offset) {
   if (file->compressed || offset < 0 || offset >= file->length) return 0;

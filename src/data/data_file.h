@@ -36,11 +36,9 @@ void df_ungetc(DataFile* file, int byte);
 char* df_gets(DataFile* file, char* buffer, int size);
 int df_read(DataFile* file, void* buffer, int count);
 
-int df_putc(DataFile* file, int byte);  // 1 on success, 0 on failure
 int df_puts(DataFile* file, const char* text);
 int df_write(DataFile* file, const void* data, int count);
 int df_printf(DataFile* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
-int df_flush(DataFile* file);
 
 // Moves to a byte offset of an uncompressed file; 1 on success, 0 for
 // compressed files and offsets past the data.

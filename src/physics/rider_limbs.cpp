@@ -28,11 +28,3 @@ Limb rider_leg(const Bike& b, int side) {
   Vec3 bend = body_to_world(b.rider, Vec3(g.knee_bend));
   return solve_limb(hip, peg, g.thigh, g.shin, bend);
 }
-
-Limb rider_arm(const Bike& b, int side) {
-  const RiderGeometry& g = b.info.rider;
-  Vec3 shoulder = body_point(b.rider, side_point(g.shoulder, side));
-  Vec3 grip = body_point(b.fork_upper, side_point(g.grip, side));
-  Vec3 bend = body_to_world(b.rider, Vec3(g.elbow_bend));
-  return solve_limb(shoulder, grip, g.upper_arm, g.forearm, bend);
-}

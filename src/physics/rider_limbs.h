@@ -16,8 +16,6 @@ Limb solve_limb(const Vec3& root, const Vec3& target, double upper, double lower
 // The left (side 0) or right (side 1) leg of the rider toward his footpeg,
 // in world space, in the current pose.
 Limb rider_leg(const Bike& b, int side);
-// The left or right arm toward the handlebar grip.
-Limb rider_arm(const Bike& b, int side);
 
 // A rider-geometry point for one side: x mirrored for the left (side 0).
 inline Vec3 side_point(const double* p, int side) { return {side == 0 ? -p[0] : p[0], p[1], p[2]}; }

@@ -110,7 +110,6 @@ void* open_live(void*) {
 AudioDriver make_driver() {
   AudioDriver d{};
   d.audio_open = open_live;
-  d.reserved = [] { return 0; };
   d.audio_close = close_live;
   d.audio_update = [](void*) { return 1; };
   d.audio_render_tick = [](void*) -> const uint8_t* { return nullptr; };
@@ -124,8 +123,6 @@ AudioDriver make_driver() {
 const AudioDriver driver = make_driver();
 
 }  // namespace
-
-const AudioDriver& sdl_audio_driver() { return driver; }
 
 bool open_sound_output() {
   if (!voxa_option_bool("waveout", 1)) {

@@ -6,8 +6,6 @@
 
 #include "sound/audio_driver.h"
 
-const AudioDriver& sdl_audio_driver();
-
 // Opens the live output as the active driver, on the audio system started
 // by start_audio_system() (the "dummy" driver when there is no device).
 // The platform option "waveout" set to no leaves the game silent.

@@ -252,7 +252,7 @@ FrameInfo* begin_frame(Window* window) {
     width = window->width;
     height = window->height;
   }
-  window->frame = {0, width, height, {0, 0}};
+  window->frame = {0, width, height};
   ++window->frames_open;
   return &window->frame;
 }

@@ -22,7 +22,6 @@ struct FrameInfo {
   int32_t flags;
   int32_t width;
   int32_t height;
-  int32_t reserved[2];
 };
 
 // A mode switch waiting for the next message pump.

@@ -134,8 +134,6 @@ void load_fonts() {
 
 const Font& font(FontId id) { return fonts[std::clamp(static_cast<int>(id), 0, FONT_COUNT - 1)]; }
 
-void set_font(FontId id, const Font& f) { fonts[std::clamp(static_cast<int>(id), 0, FONT_COUNT - 1)] = f; }
-
 double text_width(const char* text, const Font& f, int length) {
   double pen = 0;
   if (!text) return 0;
@@ -222,8 +220,6 @@ void draw_text_shadowed(float r, float g, float b, float a, const char* text, co
   const float colour[4] = {r, g, b, a};
   draw_run_shadowed(f, text, -1, colour);
 }
-
-void draw_text_white(const char* text, const Font& f) { draw_text_shadowed(1, 1, 1, 1, text, f); }
 
 void draw_band(const float colour[4], double x0, double y0, double x1, double y1) {
   bind_texture(0);

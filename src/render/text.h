@@ -35,8 +35,6 @@ void load_fonts();
 
 enum FontId { FONT_TEXT, FONT_NUMBERS, FONT_NUMBERS_CONDENSED, FONT_COUNT };
 const Font& font(FontId id);
-// For tests: replaces a loaded font.
-void set_font(FontId id, const Font& font);
 
 // Width in lines of `text` (its first `length` bytes; -1 = all): the sum
 // of advances; a carriage return or newline starts the count again at 0; a
@@ -75,7 +73,6 @@ void end_overlay();
 void draw_text(float r, float g, float b, float a, const char* text, const Font& f = font(FONT_TEXT), int length = -1);
 // The text in black at half the alpha offset by (+1/16, -1/16), then in colour.
 void draw_text_shadowed(float r, float g, float b, float a, const char* text, const Font& f = font(FONT_TEXT));
-void draw_text_white(const char* text, const Font& f = font(FONT_TEXT));
 // An untextured blended rectangle.
 void draw_band(const float colour[4], double x0, double y0, double x1, double y1);
 

@@ -1,4 +1,4 @@
-// The voice interface the game plays sound through: a table of sixteen
+// The voice interface the game plays sound through: a table of
 // operations that each output driver fills in, and the one active driver
 // the game's calls go to. Without an active driver every call does nothing
 // (voices come back null), so the game runs silent.
@@ -11,7 +11,6 @@ struct Voice;
 struct AudioDriver {
   // Opens the output for a window; the driver's state, or null.
   void* (*audio_open)(void* window);
-  int (*reserved)();
   void (*audio_close)(void* state);
   // Once per rendered frame; 1.
   int (*audio_update)(void* state);
@@ -31,7 +30,7 @@ struct AudioDriver {
   void (*voice_write)(Voice* voice, int count, const uint8_t* samples, int offset);
 };
 
-// The software mixer's voice operations (slots 6 to 15) and a voice_create
+// The software mixer's voice operations (voice_clone on) and a voice_create
 // whose state is a Mixer, for the drivers built on it.
 void fill_mixer_voice_operations(AudioDriver* driver);
 

@@ -22,7 +22,6 @@ void* open_mixer(int rate, int frames) {
 AudioDriver make_driver() {
   AudioDriver d{};
   d.audio_open = [](void*) { return open_mixer(READBACK_AUDIO_RATE, DEFAULT_FRAMES_PER_TICK); };
-  d.reserved = [] { return 0; };
   d.audio_close = [](void* state) {
     voxa_log("Closing audio\n");
     destroy_mixer(static_cast<Mixer*>(state));
@@ -36,8 +35,6 @@ AudioDriver make_driver() {
 const AudioDriver driver = make_driver();
 
 }  // namespace
-
-const AudioDriver& readback_audio_driver() { return driver; }
 
 bool open_readback_audio(int rate, int frames_per_tick) {
   if (audio_active()) {

@@ -8,8 +8,6 @@
 // Frames per second that make one tick of 1/128 s exactly 690 frames.
 constexpr int READBACK_AUDIO_RATE = 88320;
 
-const AudioDriver& readback_audio_driver();
-
 // Opens the readback mixer (stereo, unsigned 8 bits, the "sound-channels"
 // budget) at `rate` frames per second, rendering `frames_per_tick` frames
 // a tick, and makes it the active driver. False when a driver is active

@@ -15,7 +15,6 @@ constexpr int SKY_FACES = 5;  // north, east, south, west, up
 struct LensFlare {
   float position[3] = {0, 0, 0};  // world point (point flare) or direction (vector flare)
   float screen[2] = {0, 0};       // filled per frame by the renderer
-  float reserved[2] = {0, 0};
   // Per element: along and across the line from the screen centre through
   // the flare, in units of the flare's screen offset.
   float offset[FLARE_ELEMENTS][2] = {};

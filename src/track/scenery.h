@@ -118,4 +118,3 @@ void read_statues(DataFile* file);
 std::string billboards_file_text();
 std::string statues_file_text();
 bool SaveBillboards(const std::string& folder);
-bool SaveStatues(const std::string& folder);

@@ -149,5 +149,3 @@ std::string statues_file_text() {
 }
 
 bool SaveBillboards(const std::string& folder) { return save_scenery_file(folder, "billboards", billboards_file_text()); }
-
-bool SaveStatues(const std::string& folder) { return save_scenery_file(folder, "statues", statues_file_text()); }

@@ -93,7 +93,6 @@ void UnloadTrack() {
   voxa_log("Deallocating track\n");
   if (run_settings.editor) hooks.editor_release();
   clear_timing_gates();
-  hooks.release_racing_lines();
   clear_scenery();
   release_lighting();
   ReleaseTerrain(track().terrain);

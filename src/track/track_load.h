@@ -19,7 +19,6 @@ struct TrackLoadHooks {
   void (*show_loading)() = [] {};    // draws "Loading track..." once, when a window exists
   void (*editor_prepare)() = [] {};  // the track editor's own state for this track
   void (*editor_release)() = [] {};
-  void (*release_racing_lines)() = [] {};
 };
 void set_track_load_hooks(const TrackLoadHooks& hooks);
 const TrackLoadHooks& track_load_hooks();
