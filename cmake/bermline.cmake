@@ -1,8 +1,18 @@
 # bl_add_library(NAME folder DEPS ...): one static library per subsystem folder,
 # made of every source file directly in that folder. A folder with no sources
 # yet gives an interface library, so that dependents link it already.
+#
+# The libraries form layers: a library may link only libraries defined before
+# it (the layers below), so the links only look down and never form a loop.
+# A folder's sources may include the headers of their own folder and of every
+# library below that theirs links, directly or through others; the layer map
+# written into the build folder ("layer_map.txt") lists that for the include
+# test (tests/layers).
 function(bl_add_library name folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  bl_layer_uses(uses ${folder} ${ARG_DEPS})
+  set_property(GLOBAL PROPERTY BL_LAYER_USES_${name} ${uses})
+  bl_layer_sources(src/${folder} ${uses})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
@@ -13,6 +23,48 @@ function(bl_add_library name folder)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
+endfunction()
+
+# bl_layer_uses(OUT folder deps...): the source folders a library of `folder`
+# linking `deps` may include from (its own, and its libraries' with theirs).
+# A game library that is not defined yet stands above: that link is refused.
+function(bl_layer_uses out folder)
+  set(uses ${folder})
+  foreach(dep ${ARGN})
+    if(dep MATCHES "^bl_")
+      if(NOT TARGET ${dep})
+        message(FATAL_ERROR "${folder} links ${dep}, which is not a layer below it: "
+                            "a library links only libraries defined before it")
+      endif()
+      get_property(below GLOBAL PROPERTY BL_LAYER_USES_${dep})
+      list(APPEND uses ${below})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES uses)
+  set(${out} ${uses} PARENT_SCOPE)
+endfunction()
+
+# bl_layer_sources(path folders...): the sources under `path` (from the
+# project's root) may include from these source folders. A path nested in
+# another keeps a rule of its own.
+function(bl_layer_sources path)
+  list(JOIN ARGN " " folders)
+  set_property(GLOBAL APPEND PROPERTY BL_LAYER_MAP "${path}: ${folders}")
+endfunction()
+
+# bl_layer_program(path deps...): the layer rule of a program's sources,
+# from the libraries it links.
+function(bl_layer_program path)
+  bl_layer_uses(uses ${path} ${ARGN})
+  list(REMOVE_ITEM uses ${path})
+  bl_layer_sources(${path} ${uses})
+endfunction()
+
+# Writes the layer map: one line per source path, "path: folder folder ...".
+function(bl_write_layer_map file)
+  get_property(rules GLOBAL PROPERTY BL_LAYER_MAP)
+  list(JOIN rules "\n" text)
+  file(WRITE ${file} "${text}\n")
 endfunction()
 
 # bl_add_test(NAME folder DEPS ... [LABELS ...]): one GoogleTest program per

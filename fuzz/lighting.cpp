@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   use_empty_data_folders();
   DataFile* file = open_input(data, size);
   if (!file) return 0;
-  read_lighting(file);
+  track().lighting = read_lighting(file, track().lighting.fog_colour);
   df_close(file);
   for (const LensFlare& flare : track().lighting.flares)
     if (flare.element_count < 0 || flare.element_count > FLARE_ELEMENTS || (flare.kind != 0 && flare.kind != 1))

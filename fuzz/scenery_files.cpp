@@ -28,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DataFile* file = open_input(data + 1, size - 1);
   if (!file) return 0;
   switch (data[0] % 4) {
-    case 0: read_billboards(file); break;
-    case 1: read_statues(file); break;
-    case 2: read_flaggers(file); break;
+    case 0: place_billboards(read_billboards(file)); break;
+    case 1: place_statues(read_statues(file)); break;
+    case 2: place_flaggers(read_flaggers(file), static_cast<int>(track().timing.gates.size())); break;
     case 3: read_decals(track().terrain, file); break;
   }
   df_close(file);

@@ -21,11 +21,3 @@ std::string config_text();
 // Parses a binding value: "(k)name", a bare key name, or "(low,high)axis".
 void parse_binding(ControlBinding* binding, const char* text);
 
-// Rebuilds the texture choice lists ("Riding Gear", "Helmet", "Bike
-// Graphics", "Wheel Graphics") from the game data.
-void build_texture_choices();
-
-// Selects a bike by name (through the old-name aliases), rebuilds its
-// texture choices and resets "Bike Graphics" to "default". Unknown names
-// leave the choice as it was.
-void select_bike(const char* name);

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "ui/menu.h"
+
 struct AxisHandle;
 struct ControlBinding;
 struct Window;
@@ -18,9 +20,6 @@ enum ControlChannel {
   CHANNEL_CLUTCH, CHANNEL_DAB, CHANNEL_BACK_UP, CHANNEL_LEAN,
   CHANNEL_COUNT
 };
-
-// A key code no event carries: the binding is not resolved.
-constexpr int NO_KEY_CODE = -1;
 
 struct ControlRow {
   ControlBinding* binding = nullptr;
@@ -41,24 +40,13 @@ struct ControlMap {
 // Upshift +1 and Downshift -1 shift, Lean Forward -1 and Lean Backward +1.
 void build_control_map(ControlMap* map);
 
-// The menus' fixed keys, resolved once at start-up.
-enum MenuKey {
-  MENU_UP, MENU_DOWN, MENU_LEFT, MENU_RIGHT, MENU_ENTER, MENU_KEYPAD_ENTER, MENU_ESC, MENU_PAUSE,
-  MENU_CURSOR_LEFT, MENU_CURSOR_RIGHT, MENU_PAGE_UP, MENU_PAGE_DOWN,
-  MENU_KEY_COUNT
-};
-struct MenuKeys {
-  std::array<int, MENU_KEY_COUNT> code;
-  MenuKeys() { code.fill(NO_KEY_CODE); }
-  bool is(int key_code, MenuKey key) const { return key_code != NO_KEY_CODE && code[key] == key_code; }
-};
-
 // Resolves a binding: a key name into its key code, else an axis name into
 // an open axis handle. A name that names nothing leaves the control
 // unbound (logged) and keeps the name for the configuration.
 void resolve_binding(Window* window, ControlBinding* binding);
 // Closes a binding's axis handle.
 void release_binding(ControlBinding* binding);
+// The menus' fixed keys (ui/menu.h).
 void resolve_menu_keys(Window* window, MenuKeys* keys);
 
 // A key event: every row bound to the key takes 1 on a press, 0 on a release.

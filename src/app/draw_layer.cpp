@@ -1,10 +1,12 @@
 #include "app/draw_layer.h"
 
 #include "app/game_hooks.h"
+#include "autopilot/racing_lines.h"
 #include "platform/window.h"
 #include "render/hud.h"
 #include "render/overlay_lines.h"
 #include "render/progress_screen.h"
+#include "render/racing_line_draw.h"
 #include "render/render_setup.h"
 #include "render/render_stats.h"
 #include "render/scene.h"
@@ -25,6 +27,13 @@ bool begin_progress_frame(int* width, int* height) {
 }
 
 void present_progress_frame() { end_frame(progress_window); }
+
+// The robots' lines for the super-debug view.
+void draw_each_racing_line() {
+  for (const LineTable& table : line_set.tables)
+    for (const RacingLine& line : table.lines)
+      if (!line.empty()) draw_line_strip(&line.samples[0].x, line.count(), sizeof(LineSample));
+}
 
 }  // namespace
 
@@ -50,6 +59,7 @@ void install_draw_layer(Window* window) {
   hooks.rebuild_terrain_region = update_terrain_detail_region;
   hooks.start_render_stats = start_render_stats;
   set_draw_hooks(hooks);
+  set_racing_line_source(draw_each_racing_line);
 
   progress_window = window;
   ProgressOutput output;

@@ -121,3 +121,19 @@ bool prepare_game_window(Window* window, const LoopClock& clock) {
   }
   return true;
 }
+
+void switch_video_mode(GameLoop& loop) {
+  if (!loop.window) return;
+  const SettingItem& mode = settings.video_mode;
+  const int colour = run_settings.colour_depth & WINDOW_COLOUR_BITS;
+  if (mode.current == VIDEO_MODE_WINDOWED) {
+    switch_mode(loop.window, settings.xres.integer, settings.yres.integer, colour);
+    loop.windowed = true;
+    return;
+  }
+  int width = 0, height = 0;
+  if (mode.current > VIDEO_MODE_WINDOWED && std::sscanf(mode.choice(), "%dx%d", &width, &height) != 2)
+    width = height = 0;
+  switch_mode(loop.window, width, height, colour | WINDOW_FULLSCREEN);
+  loop.windowed = false;
+}

@@ -24,6 +24,10 @@ void build_video_mode_choices();
 // "Default Fullscreen"). `windowed` tells which. Null on failure (logged).
 Window* open_game_window(bool* windowed);
 
+// "Switch To Selected Mode Now": a window of "xres" x "yres", or fullscreen
+// at the chosen mode's size (the desktop's for "Default Fullscreen").
+void switch_video_mode(GameLoop& loop);
+
 // Opens the sound: the readback mixer into the "--record-audio" file, else
 // the sound output unless "--nosound". Without either the game runs silent.
 void open_game_sound(GameLoop& loop, const CommandLine& line);

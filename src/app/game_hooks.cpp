@@ -2,7 +2,8 @@
 
 #include <SDL_opengl.h>
 
-#include "app/chat_line.h"
+#include "app/main_loop.h"
+#include "ui/chat_line.h"
 
 namespace {
 
@@ -16,7 +17,8 @@ EditorHooks editor;
 
 void clear_frame() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
 
-MenuHooks::MenuHooks() : key(chat_page_key) {}
+MenuHooks::MenuHooks()
+    : key([](GameLoop& loop, int code) { chat_page_key(loop.menu, code, loop.pacing.game_clock); }) {}
 
 void set_draw_hooks(const DrawHooks& hooks) { draw = hooks; }
 void set_sound_hooks(const SoundHooks& hooks) { sound = hooks; }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/command_line.h"
+#include "app/game_flow.h"
 #include "app/game_hooks.h"
 #include "core/messages.h"
 #include "core/race_clock.h"
@@ -138,9 +139,9 @@ void update_sound(GameLoop& loop) {
 bool update_pointer_position(GameLoop& loop) {
   if (!loop.cursor_x || !loop.cursor_y) return false;
   const int x = read_axis(loop.cursor_x), y = read_axis(loop.cursor_y);
-  const bool moved = x != loop.pointer_x || y != loop.pointer_y;
-  loop.pointer_x = x;
-  loop.pointer_y = y;
+  const bool moved = x != loop.menu.pointer_x || y != loop.menu.pointer_y;
+  loop.menu.pointer_x = x;
+  loop.menu.pointer_y = y;
   return moved;
 }
 
@@ -152,7 +153,7 @@ void read_pointer(GameLoop& loop) {
   if (loop.pointer_held) {
     menu.key(loop, MENU_KEY_POINTER);
   } else if (!watching_pots(loop.pots)) {
-    const int row = menu.row_at(loop, loop.pointer_x, loop.pointer_y);
+    const int row = menu.row_at(loop, loop.menu.pointer_x, loop.menu.pointer_y);
     if (row >= 0) loop.menu.cursor_row = row;
   }
 }
@@ -236,24 +237,6 @@ void run_tick(GameLoop& loop) {
   record_audio_tick(loop);
 }
 
-// "--warp": once the leader has done the race's laps, the next race starts
-// with the lineup moved on one gate.
-void warp_restart(GameLoop& loop) {
-  if (race.results.standings_count == 0) return;
-  if (laps_completed_at(race.results.standings[0].gates_passed) < race.finish_lap) return;
-  int32_t codes[RACE_SLOTS];
-  for (int i = 0; i < RACE_SLOTS; ++i) codes[(i + 1) % RACE_SLOTS] = race.lineup[i];
-  RaceSetup setup = player_race_setup(settings, track().name, static_cast<int32_t>(settings.laps.value));
-  setup.set_lineup(codes, player_identity(settings));
-  setup.record = yes(settings.record);
-  setup.race_length_ticks = static_cast<int32_t>(settings.minutes.value * 60 / dt);
-  setup.skill = settings.skill.current;
-  setup.practice = run_settings.practice;
-  setup.learning = run_settings.learning;
-  if (!start_race(setup)) voxa_log("The next race could not start\n");
-  loop.view.viewed_slot = race.first_viewed_slot;
-}
-
 void change_viewed_rider(GameLoop& loop, int direction) {
   const bool allowed = !viewed_is_local(loop) || (!offline() && network_hooks().warming_up()) || settings.spy.integer;
   if (!allowed) return;
@@ -281,7 +264,7 @@ void bind_controls(GameLoop& loop) {
   loop.cursor_y = open_axis(loop.window, "cursor-y");
   build_control_map(&loop.controls);
   for (ControlBinding& binding : settings.bindings) resolve_binding(loop.window, &binding);
-  resolve_menu_keys(loop.window, &loop.menu_keys);
+  resolve_menu_keys(loop.window, &loop.menu.keys);
 }
 
 void release_controls(GameLoop& loop) {
@@ -300,8 +283,10 @@ void begin_main_loop(GameLoop& loop, Window* window, const CommandLine* line, co
   loop.view.viewed_slot = race.first_viewed_slot;
   loop.screen_width = window->width;
   loop.screen_height = window->height;
-  loop.menu = MenuState();
+  // The menu starts on its first page; its keys, pointer and chat stay.
   loop.menu.open = run_settings.server_address.empty();
+  loop.menu.page = loop.menu.cursor_row = 0;
+  loop.menu.key_lock = loop.menu.quit = false;
   loop.paused = false;
   loop.pacing = FramePacing();
   loop.pacing.last_frame = clock.now();
@@ -347,7 +332,7 @@ void run_main_loop(GameLoop& loop) {
 
 void handle_input_event(GameLoop& loop, int code, bool pressed) {
   apply_key_to_rows(&loop.controls, code, pressed);
-  const MenuKeys& keys = loop.menu_keys;
+  const MenuKeys& keys = loop.menu.keys;
   if (keys.is(code, MENU_CURSOR_LEFT)) {
     loop.pointer_held = pressed;
     // A press acts where the pointer is, even when it moved in this frame.

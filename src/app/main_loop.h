@@ -7,28 +7,18 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/chat_line.h"
 #include "app/control_map.h"
 #include "app/frame_capture.h"
 #include "app/frame_pacing.h"
 #include "app/view_state.h"
+#include "ui/menu.h"
 
 struct AxisHandle;
 struct CommandLine;
 struct DataFile;
 struct Window;
 
-constexpr int MENU_KEY_POINTER = 16;  // the held pointer moved (menu key handler)
-constexpr int KEY_CODE_TAB = 9;       // the typed Tab character
-
-// The menu's state as the loop keeps it; the menu layer draws and edits it.
-struct MenuState {
-  bool open = false;
-  int page = 0;
-  int cursor_row = 0;
-  bool key_lock = false;  // set when an event changed the page; cleared once a frame
-  bool quit = false;      // the Quit page ends the game
-};
+constexpr int KEY_CODE_TAB = 9;  // the typed Tab character
 
 struct GameLoop {
   Window* window = nullptr;
@@ -36,11 +26,9 @@ struct GameLoop {
   LoopClock clock{};
   FramePacing pacing;
   ViewState view;
-  MenuState menu;
+  MenuState menu;  // the menu layer draws and edits it
   ControlMap controls;
-  MenuKeys menu_keys;
   PotWatch pots;
-  ChatLine chat;
   ScreenshotState screenshots;
   bool screenshot_wanted = false;  // taken in the next drawn frame, so it reads a finished picture
   VideoRecorder video;
@@ -48,10 +36,9 @@ struct GameLoop {
   bool windowed = false;  // the window was made "Windowed": its size is kept in "xres"/"yres"
   int screen_width = 0, screen_height = 0;
   bool paused = false;
-  bool pointer_held = false;
+  bool pointer_held = false;  // the pointer's place is kept in the menu
   AxisHandle* cursor_x = nullptr;
   AxisHandle* cursor_y = nullptr;
-  int pointer_x = -1, pointer_y = -1;
   // Sticky sit/dab: flips on each push of channel 6 through half way.
   bool dab_on = false, dab_was_pushed = false;
   // Sound: an output exists; "--record-audio" renders ticks into a file.

@@ -1,5 +1,6 @@
 #include "app/network_layer.h"
 
+#include "app/game_flow.h"
 #include "app/game_hooks.h"
 #include "app/main_loop.h"
 #include "core/race_clock.h"
@@ -31,6 +32,7 @@ void exchange() {
 void install_network_layer(GameLoop* loop) {
   game_loop = loop;
   install_net_client();
+  set_online_race_start(start_server_race);
   NetworkHooks hooks;
   hooks.connected = net_connected;
   hooks.server_tick = [] { return net.server_tick; };

@@ -7,7 +7,7 @@
 #include "app/main_loop.h"
 #include "physics/bike.h"
 #include "physics/bike_controls.h"
-#include "platform/audio_output.h"
+#include "app/sound_output.h"
 #include "race/race_hooks.h"
 #include "race/race_session.h"
 #include "render/scene_camera.h"

@@ -11,8 +11,10 @@
 #include "app/editor_layer.h"
 #include "app/game_data_check.h"
 #include "app/game_display.h"
+#include "app/game_flow.h"
 #include "app/game_hooks.h"
 #include "app/main_loop.h"
+#include "app/menu_layer.h"
 #include "app/network_layer.h"
 #include "app/sound_layer.h"
 #include "autopilot/autopilot.h"
@@ -35,40 +37,10 @@
 #include "track/track.h"
 #include "track/track_list.h"
 #include "track/track_load.h"
+#include "ui/bike_choices.h"
 #include "ui/menu.h"
 
 namespace {
-
-// The race's share of start-up: the physics world, the empty lineup, and
-// the first race when a track (or a demo) was named.
-void start_first_race(const CommandLine& line) {
-  install_autopilot();
-  start_race_core();
-  RaceSetup setup = player_race_setup(settings, run_settings.track, 1000);
-  setup.skill = settings.skill.current;
-  setup.practice = run_settings.practice;
-  setup.learning = run_settings.learning;
-  if (line.benchmark_race) {
-    int32_t robots[RACE_SLOTS];
-    std::fill(robots, robots + RACE_SLOTS, SLOT_ROBOT);
-    setup.set_lineup(robots, setup.slots[0].rider);
-  } else if (line.has_file_argument) {
-    // The demo names the track it was recorded on.
-    setup.playback_path = line.file_argument;
-    if (open_demo_playback(line.file_argument)) setup.track = race.playback.header.track;
-    close_demo_playback();
-  } else {
-    setup.slots[0].code = SLOT_ROBOT;
-  }
-  if (setup.track.empty()) return;
-  if (!start_race(setup)) {
-    voxa_log("The first race could not start\n");
-    return;
-  }
-  Bike* bikes[RACE_SLOTS];
-  voxa_log("Race on '%s' with %d riders, the gate drops at %.2f s\n", track().name.c_str(), race_bikes(bikes),
-           race.gate_drop_tick * dt);
-}
 
 // What start-up opened, for the shut-down to close in its order.
 struct Started {
@@ -167,7 +139,7 @@ int bermline_main(int argc, char** argv) {
   open_display = &loop;
   set_fatal_cleanup(close_display_for_fatal_exit);
   install_draw_layer(loop.window);
-  install_menu_layer();
+  install_menu_layer(&loop);
   install_sound_layer(&loop);
   install_network_layer(&loop);
   if (run_settings.editor) install_editor_layer();
@@ -176,6 +148,10 @@ int bermline_main(int argc, char** argv) {
   if (!prepare_game_window(loop.window, clock)) return shut_down(started);
   bind_controls(loop);
 
+  // The race's share of start-up: the physics world, the empty lineup, and
+  // the first race when a track (or a demo) was named.
+  install_autopilot();
+  start_race_core();
   start_first_race(line);
   started.race_core = true;
 

@@ -3,7 +3,7 @@
 // riders are read through their published snapshots.
 #pragma once
 
-#include "physics/vec3.h"
+#include "core/vec3.h"
 
 struct RiderSnapshot;
 

@@ -3,7 +3,7 @@
 // outline and the help text. The app installs these as the editor's hooks.
 #pragma once
 
-#include "physics/vec3.h"
+#include "core/vec3.h"
 #include "render/scene_camera.h"
 
 // The editor's camera: it looks at a point on the ground from a distance,

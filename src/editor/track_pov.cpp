@@ -10,7 +10,7 @@
 #include "data/data_dirs.h"
 #include "data/image_write.h"
 #include "data/model_file.h"
-#include "editor/editor.h"
+#include "editor/track_pov.h"
 #include "track/terrain.h"
 #include "track/track.h"
 

@@ -33,6 +33,7 @@ double steady_seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 double (*clock_source)() = steady_seconds;
+int (*online_race_start)(const RaceSetup& server) = start_race;
 
 std::string rider_description = "";
 bool description_set = false;
@@ -215,16 +216,12 @@ void handle_start(const StartRace& m) {
   setup.race_length_ticks = net.race_info.length_ticks;
   setup.race_laps = net.race_info.laps;
   setup.skill = 0;
-  setup.record = std::strcmp(settings.record.choice(), "Yes") == 0;
   setup.online = true;
   setup.gate_drop_tick = net.race_info.gate_drop_tick;
   setup.local_start_place = net.my_gate < NO_SLOT ? net.my_gate : net.my_slot;
-  setup.practice = run_settings.practice;
-  setup.learning = run_settings.learning;
-  setup.player_settings = &settings;
   net.net_state = NET_STARTED;
   ++net.races_started;
-  if (!start_race(setup)) {
+  if (!online_race_start(setup)) {
     post_message("Can't load track '%.150s'", setup.track.c_str());
     return;
   }
@@ -319,7 +316,7 @@ void handle_laps(Payload payload) {
     store_crossing(*b, c.position, c.tick);
     changed = true;
   }
-  if (changed) update_standings();
+  if (changed) update_standings(race_clock);
 }
 
 void handle_reliable(const ServerReliable& m) {
@@ -410,6 +407,8 @@ void move_remote_riders() {
 
 void set_net_clock(double (*now)()) { clock_source = now ? now : steady_seconds; }
 double net_now() { return clock_source(); }
+
+void set_online_race_start(int (*start)(const RaceSetup& server)) { online_race_start = start ? start : start_race; }
 
 void set_rider_description(const std::string& text) {
   rider_description = text.substr(0, MAX_DESCRIPTION);

@@ -117,6 +117,13 @@ extern NetClient net;
 void set_net_clock(double (*now)());
 double net_now();
 
+// Starts a race the server started. `server` is the server's part of the
+// set-up (track, gates and their riders, length and laps, the gate drop,
+// the local rider's place); the game adds the player's choices
+// (app/game_flow.h). 0 when the race could not start. Until one is set the
+// set-up starts as it is.
+void set_online_race_start(int (*start)(const RaceSetup& server));
+
 // What the client sends about the local rider: its description text.
 void set_rider_description(const std::string& text);
 // The description of the configured rider.

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "physics/bike_info.h"
-#include "physics/vec3.h"
+#include "physics/body_vectors.h"
 #include "track/shape.h"
 
 enum BikeBodyIndex { BODY_FRAME, BODY_FRONT_WHEEL, BODY_REAR_WHEEL, BODY_FORK_UPPER, BODY_FORK_LOWER, BODY_SWINGARM, BODY_RIDER, BODY_COUNT };

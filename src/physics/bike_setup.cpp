@@ -137,37 +137,81 @@ void set_rider_springs(Bike& b, double vertical_spring, double vertical_damping,
   b.setup.rider_forward_damping = clamped(forward_damping / 100, 0, 1);
 }
 
-void apply_settings(Bike& b, const Settings& s) {
-  set_leveling(b, s.leveling.value);
-  set_roll_damping(b, s.roll_damping.value);
-  set_roll_limit_angle(b, s.roll_limit_angle.value);
-  set_roll_limit_factor(b, s.roll_limit_factor.value);
-  set_steering_damping(b, s.steering_damping.value);
-  set_steering_strength(b, s.steering_strength.value);
-  set_max_steering_force(b, s.max_steering_force.value);
-  set_arcade(b, s.arcade.current);
-  set_front_antilock(b, s.front_brake.current);
-  set_rear_antilock(b, s.rear_brake.current);
-  set_stop_wheelies(b, s.stop_wheelies.current);
-  set_automatic_shifting(b, s.auto_shift.current);
-  set_dab_when_stopped(b, s.auto_dab.current);
-  set_direct_steering(b, s.direct_steering.value);
-  set_slow_damping_speed(b, s.slow_damping_speed.value);
-  set_slow_damping_factor(b, s.slow_damping_factor.value);
-  set_landing_damping_falloff(b, s.land_damping_falloff.value);
-  set_landing_damping_factor(b, s.land_damping_factor.value);
-  set_auto_clutch_rpm(b, s.auto_clutch_rpms.value);
-  set_front_braking_torque(b, s.brake_torque.value);
-  set_rear_braking_torque(b, s.rear_brake_torque.value);
-  set_max_dab_speed(b, s.max_dab_speed.value);
-  set_sprockets(b, s.front_sprocket_adjustment.value, s.rear_sprocket_adjustment.value);
-  set_fork(b, s.fork_compression_adjustment.value, s.fork_rebound_adjustment.value, s.fork_spring_rate_adjustment.value,
-           s.fork_preload_adjustment.value, s.fork_oil_level_adjustment.value);
-  set_shock(b, s.shock_compression_adjustment.value, s.shock_rebound_adjustment.value,
-            s.shock_spring_rate_adjustment.value, s.shock_preload_adjustment.value);
-  set_rider_springs(b, s.rider_yspring.value, s.rider_ydamping.value, s.rider_zspring.value, s.rider_zdamping.value);
-  set_rider_mass_distribution(b, s.rider_mass_distribution.value);
+RiderTuning rider_tuning(const Settings& s) {
+  RiderTuning t;
+  t.leveling = s.leveling.value;
+  t.roll_damping = s.roll_damping.value;
+  t.roll_limit_angle = s.roll_limit_angle.value;
+  t.roll_limit_factor = s.roll_limit_factor.value;
+  t.steering_damping = s.steering_damping.value;
+  t.steering_strength = s.steering_strength.value;
+  t.max_steering_force = s.max_steering_force.value;
+  t.direct_steering = s.direct_steering.value;
+  t.slow_damping_speed = s.slow_damping_speed.value;
+  t.slow_damping_factor = s.slow_damping_factor.value;
+  t.landing_damping_falloff = s.land_damping_falloff.value;
+  t.landing_damping_factor = s.land_damping_factor.value;
+  t.auto_clutch_rpm = s.auto_clutch_rpms.value;
+  t.front_braking_torque = s.brake_torque.value;
+  t.rear_braking_torque = s.rear_brake_torque.value;
+  t.max_dab_speed = s.max_dab_speed.value;
+  t.arcade = s.arcade.current;
+  t.front_antilock = s.front_brake.current;
+  t.rear_antilock = s.rear_brake.current;
+  t.stop_wheelies = s.stop_wheelies.current;
+  t.automatic_shifting = s.auto_shift.current;
+  t.dab_when_stopped = s.auto_dab.current;
+  t.front_sprocket = s.front_sprocket_adjustment.value;
+  t.rear_sprocket = s.rear_sprocket_adjustment.value;
+  t.fork_compression = s.fork_compression_adjustment.value;
+  t.fork_rebound = s.fork_rebound_adjustment.value;
+  t.fork_spring_rate = s.fork_spring_rate_adjustment.value;
+  t.fork_preload = s.fork_preload_adjustment.value;
+  t.fork_oil_level = s.fork_oil_level_adjustment.value;
+  t.shock_compression = s.shock_compression_adjustment.value;
+  t.shock_rebound = s.shock_rebound_adjustment.value;
+  t.shock_spring_rate = s.shock_spring_rate_adjustment.value;
+  t.shock_preload = s.shock_preload_adjustment.value;
+  t.rider_vertical_spring = s.rider_yspring.value;
+  t.rider_vertical_damping = s.rider_ydamping.value;
+  t.rider_forward_spring = s.rider_zspring.value;
+  t.rider_forward_damping = s.rider_zdamping.value;
+  t.rider_mass_distribution = s.rider_mass_distribution.value;
+  return t;
 }
+
+void apply_tuning(Bike& b, const RiderTuning& t) {
+  set_leveling(b, t.leveling);
+  set_roll_damping(b, t.roll_damping);
+  set_roll_limit_angle(b, t.roll_limit_angle);
+  set_roll_limit_factor(b, t.roll_limit_factor);
+  set_steering_damping(b, t.steering_damping);
+  set_steering_strength(b, t.steering_strength);
+  set_max_steering_force(b, t.max_steering_force);
+  set_arcade(b, t.arcade);
+  set_front_antilock(b, t.front_antilock);
+  set_rear_antilock(b, t.rear_antilock);
+  set_stop_wheelies(b, t.stop_wheelies);
+  set_automatic_shifting(b, t.automatic_shifting);
+  set_dab_when_stopped(b, t.dab_when_stopped);
+  set_direct_steering(b, t.direct_steering);
+  set_slow_damping_speed(b, t.slow_damping_speed);
+  set_slow_damping_factor(b, t.slow_damping_factor);
+  set_landing_damping_falloff(b, t.landing_damping_falloff);
+  set_landing_damping_factor(b, t.landing_damping_factor);
+  set_auto_clutch_rpm(b, t.auto_clutch_rpm);
+  set_front_braking_torque(b, t.front_braking_torque);
+  set_rear_braking_torque(b, t.rear_braking_torque);
+  set_max_dab_speed(b, t.max_dab_speed);
+  set_sprockets(b, t.front_sprocket, t.rear_sprocket);
+  set_fork(b, t.fork_compression, t.fork_rebound, t.fork_spring_rate, t.fork_preload, t.fork_oil_level);
+  set_shock(b, t.shock_compression, t.shock_rebound, t.shock_spring_rate, t.shock_preload);
+  set_rider_springs(b, t.rider_vertical_spring, t.rider_vertical_damping, t.rider_forward_spring,
+                    t.rider_forward_damping);
+  set_rider_mass_distribution(b, t.rider_mass_distribution);
+}
+
+void apply_settings(Bike& b, const Settings& s) { apply_tuning(b, rider_tuning(s)); }
 
 bool apply_stability_item(Bike& b, const SettingItem& item) {
   for (const StabilitySetter& setter : STABILITY_SETTERS)

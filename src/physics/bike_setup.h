@@ -53,7 +53,30 @@ void set_shock(Bike& b, double compression, double rebound, double spring_rate, 
 void set_rider_springs(Bike& b, double vertical_spring, double vertical_damping, double forward_spring,
                        double forward_damping);
 
-// Pushes every setting of a settings record into the bike.
+// The player's whole tuning as plain values, in the menus' units: what a
+// race set-up carries to the player's bike.
+struct RiderTuning {
+  // Stability and assists.
+  double leveling = 0, roll_damping = 0, roll_limit_angle = 0 /* degrees */, roll_limit_factor = 0;
+  double steering_damping = 0, steering_strength = 0, max_steering_force = 0, direct_steering = 0;
+  double slow_damping_speed = 0, slow_damping_factor = 0, landing_damping_falloff = 0, landing_damping_factor = 0;
+  double auto_clutch_rpm = 0, front_braking_torque = 0, rear_braking_torque = 0, max_dab_speed = 0 /* mph */;
+  // Choice indices, as the setters take them.
+  int arcade = 0, front_antilock = 0, rear_antilock = 0, stop_wheelies = 0, automatic_shifting = 0,
+      dab_when_stopped = 0;
+  // Suspension, gearing and the rider (percent and tooth offsets).
+  double front_sprocket = 0, rear_sprocket = 0;
+  double fork_compression = 0, fork_rebound = 0, fork_spring_rate = 0, fork_preload = 0, fork_oil_level = 0;
+  double shock_compression = 0, shock_rebound = 0, shock_spring_rate = 0, shock_preload = 0;
+  double rider_vertical_spring = 0, rider_vertical_damping = 0, rider_forward_spring = 0, rider_forward_damping = 0;
+  double rider_mass_distribution = 0;
+};
+
+// The tuning the settings hold.
+RiderTuning rider_tuning(const Settings& s);
+// Pushes a whole tuning into the bike.
+void apply_tuning(Bike& b, const RiderTuning& t);
+// The same from a settings record.
 void apply_settings(Bike& b, const Settings& s);
 // One of the twelve advanced stability settings, while the player drags it.
 // False when the item is not one of them.

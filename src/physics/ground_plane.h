@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "physics/vec3.h"
+#include "physics/body_vectors.h"
 
 struct Flat {
   double x, z;

@@ -6,7 +6,7 @@
 
 #include <ode/ode.h>
 
-#include "physics/vec3.h"
+#include "physics/body_vectors.h"
 
 // ERP and CFM that make a soft constraint act like spring k with damper c
 // over one tick.

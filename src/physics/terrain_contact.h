@@ -5,7 +5,7 @@
 // continue outwards.
 #pragma once
 
-#include "physics/vec3.h"
+#include "physics/body_vectors.h"
 
 struct Terrain;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/grow_array.h"
+#include "core/race_clock.h"
 #include "core/run_settings.h"
 #include "core/units.h"
 #include "physics/bike.h"
@@ -157,7 +158,7 @@ void process_gates(Bike& b, int32_t tick) {
     bool leader_still_racing = finish_line_position() >= leader_gates;
     if (!leader_still_racing || completed_laps(b) >= race.finish_lap) b.finished = true;
   }
-  update_standings();
+  update_standings(race_clock);
   lines.clear_slow_down(b);
 }
 

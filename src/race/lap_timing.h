@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "physics/vec3.h"
+#include "core/vec3.h"
 
 struct Bike;
 

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "core/run_settings.h"
-#include "core/settings.h"
 #include "core/units.h"
 #include "data/data_dirs.h"
 #include "data/data_file.h"
@@ -245,23 +243,24 @@ std::array<int32_t, RACE_SLOTS> series_event_lineup(const Series& series) {
   return lineup;
 }
 
-bool series_event_setup(int index, const Settings& s, RaceSetup* setup) {
+bool series_event_setup(int index, RaceSetup* setup) {
   if (index < 0 || index >= static_cast<int>(series_list.size()) || series_list[index].finished()) return false;
   const Series& series = series_list[index];
   const SeriesEvent& event = series.events[series.events_done];
-  *setup = player_race_setup(s, event.track, event.laps);
+  setup->track = event.track;
+  setup->race_laps = event.laps;
   const std::array<int32_t, RACE_SLOTS> lineup = series_event_lineup(series);
-  setup->set_lineup(lineup.data(), player_identity(s));
-  setup->record = std::strcmp(s.record.choice(), "Yes") == 0;
+  const RiderIdentity player = setup->slots[0].rider;
+  setup->set_lineup(lineup.data(), player);
   setup->race_length_ticks = static_cast<int32_t>(event.minutes * 60 / dt);
   setup->skill = series.skill;
-  setup->learning = run_settings.learning;
+  setup->practice = false;
   return true;
 }
 
-bool start_series_event(int index, const Settings& s) {
-  RaceSetup setup;
-  if (!series_event_setup(index, s, &setup)) return false;
+bool start_series_event(int index, const RaceSetup& player) {
+  RaceSetup setup = player;
+  if (!series_event_setup(index, &setup)) return false;
   select_track(setup.track);
   // The race's start records any event still in progress, so this one is
   // marked once the race stands.

@@ -12,8 +12,6 @@
 
 #include "race/race_setup.h"
 
-struct Settings;
-
 constexpr int SERIES_MAX_RIDERS = RACE_SLOTS;  // the listed robots and the player
 constexpr int SERIES_TABLE_SIZE = RACE_SLOTS;  // score tables run over 40 places
 
@@ -73,15 +71,16 @@ void compute_series_overall(Series* series);
 // The lineup of a series' next event: gate codes for the 40 slots.
 std::array<int32_t, RACE_SLOTS> series_event_lineup(const Series& series);
 
-// The race set-up of the next event of series `index` (its track, lineup,
-// length and skill; the player's identity and setup from `s`). False when
+// Turns the player's set-up (his identity and choices) into the next event
+// of series `index`: its track, laps, lineup and length, the series' skill,
+// and robots that do not explore. False, with the set-up unchanged, when
 // every event is done.
-bool series_event_setup(int index, const Settings& s, RaceSetup* setup);
+bool series_event_setup(int index, RaceSetup* setup);
 
-// Starts the next event of series `index` and marks it in progress (the
-// caller leaves any server first). False when there is no next event or the race
-// could not start.
-bool start_series_event(int index, const Settings& s);
+// Starts the next event of series `index` from the player's set-up and
+// marks it in progress (the caller leaves any server first). False when
+// there is no next event or the race could not start.
+bool start_series_event(int index, const RaceSetup& player);
 
 // Records the event in progress once: `declared` when the race's result is
 // final, otherwise (a new race, shut-down) the running order as it stands.

@@ -1,5 +1,8 @@
 #include "race/race_setup.h"
 
+#include <cstring>
+
+#include "core/run_settings.h"
 #include "core/settings.h"
 
 namespace {
@@ -28,8 +31,15 @@ RaceSetup player_race_setup(const Settings& s, const std::string& track, int32_t
   const int32_t empty[RACE_SLOTS] = {};
   setup.set_lineup(empty, player_identity(s));
   setup.race_laps = laps;
-  setup.player_settings = &s;
+  setup.player_tuning = rider_tuning(s);
   return setup;
+}
+
+void add_player_choices(RaceSetup* setup, const Settings& s, const RunSettings& run) {
+  setup->player_tuning = rider_tuning(s);
+  setup->record = std::strcmp(s.record.choice(), "Yes") == 0;
+  setup->practice = run.practice;
+  setup->learning = run.learning;
 }
 
 void RaceSetup::set_lineup(const int32_t* codes, const RiderIdentity& player) {

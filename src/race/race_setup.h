@@ -5,8 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "physics/bike_setup.h"
+
+struct RunSettings;
 struct Settings;
 
 constexpr int RACE_SLOTS = 40;
@@ -58,8 +62,8 @@ struct RaceSetup {
   bool practice = false;          // robots explore untried lines ("tester")
   bool learning = true;           // what the robots learn is saved
   // The player's bike setup and riding aids, applied to a local bike that
-  // the camera follows; null leaves the model's defaults.
-  const Settings* player_settings = nullptr;
+  // the camera follows; none leaves the model's defaults.
+  std::optional<RiderTuning> player_tuning;
 
   // Sets every slot's code from 40 codes, the player's identity in each.
   void set_lineup(const int32_t* codes, const RiderIdentity& player);
@@ -68,6 +72,12 @@ struct RaceSetup {
 // The player's bike, number (default "999") and the four texture choices.
 RiderIdentity player_identity(const Settings& s);
 
-// A setup on `track` with the player's identity and bike setup from `s`;
-// every gate empty, a race by laps of `laps`.
+// A setup on `track` with the player's identity and tuning from `s`; every
+// gate empty, a race by laps of `laps`.
 RaceSetup player_race_setup(const Settings& s, const std::string& track, int32_t laps);
+
+// What every race the player starts takes from his choices: the tuning and
+// "Record Demo" from the settings, the robots' practice and learning from
+// the command line. The races themselves are built by the game
+// (app/game_flow.h), the tools and the tests.
+void add_player_choices(RaceSetup* setup, const Settings& s, const RunSettings& run);

@@ -260,12 +260,12 @@ int start_race(const RaceSetup& setup) {
   play_demo_tick();
 
   race.results.results_final = false;
-  update_standings();
+  update_standings(race_clock);
   if (!race.slot_bike[race.first_viewed_slot]) race.first_viewed_slot = leader_slot();
   dJointGroupEmpty(physics.contacts);
   Bike* viewed = race.slot_bike[race.first_viewed_slot];
-  if (viewed && race.slot_control[race.first_viewed_slot] == CONTROL_LOCAL && setup.player_settings)
-    apply_settings(*viewed, *setup.player_settings);
+  if (viewed && race.slot_control[race.first_viewed_slot] == CONTROL_LOCAL && setup.player_tuning)
+    apply_tuning(*viewed, *setup.player_tuning);
   publish_rider_snapshots();
   return 1;
 }

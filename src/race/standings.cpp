@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/race_clock.h"
 #include "core/units.h"
 #include "physics/bike.h"
 #include "race/lap_timing.h"
@@ -38,11 +37,11 @@ bool clean_between(const Bike& b, int s, int e) {
 }
 
 // A timed race: half time fixes the halfway lap, the end of time the finish lap.
-void fix_timed_race_laps() {
+void fix_timed_race_laps(int32_t now) {
   const RaceResults& r = race.results;
   int leader_laps = r.standings_count > 0 ? laps_completed_at(r.standings[0].gates_passed) : 0;
-  if (race.halfway_lap == LAP_NOT_YET_KNOWN && race_clock >= race.race_length_ticks / 2) race.halfway_lap = leader_laps + 1;
-  if (race_clock < race.race_length_ticks) return;
+  if (race.halfway_lap == LAP_NOT_YET_KNOWN && now >= race.race_length_ticks / 2) race.halfway_lap = leader_laps + 1;
+  if (now < race.race_length_ticks) return;
   if (race.finish_lap == LAP_NOT_YET_KNOWN) {
     // The lap in progress is completed, then race_laps more.
     race.finish_lap = leader_laps + race.race_laps + 1;
@@ -99,11 +98,11 @@ bool standings_before(const StandingsEntry& a, const StandingsEntry& b) {
   return a.slot < b.slot;
 }
 
-void update_standings() {
+void update_standings(int32_t now) {
   RaceResults& r = race.results;
   if (r.results_final) return;
   r.standings_count = build_entries(r.standings);
-  fix_timed_race_laps();
+  fix_timed_race_laps(now);
   if (everyone_finished()) declare_result();
 }
 

@@ -27,9 +27,9 @@ struct RaceResults {
 // More gates first, then the earlier last crossing, then the lower slot.
 bool standings_before(const StandingsEntry& a, const StandingsEntry& b);
 
-// Recomputes the live standings, fixes the laps of a timed race and
-// declares the result once every rider has finished.
-void update_standings();
+// Recomputes the live standings at race tick `now`, fixes the laps of a
+// timed race and declares the result once every rider has finished.
+void update_standings(int32_t now);
 
 // The typical ticks over the field from position s to position e (60 s
 // when nobody rode that stretch cleanly).

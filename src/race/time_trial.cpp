@@ -102,7 +102,7 @@ void start_next_lap(int ghost_gates) {
   play_demo_tick();
   set_gates_passed(rider, lap_line_start());
   process_gates(rider, race_clock - 1);
-  update_standings();
+  update_standings(race_clock);
 }
 
 }  // namespace
@@ -141,6 +141,6 @@ void restart_time_trial_attempt() {
   dJointGroupEmpty(physics.contacts);
   set_gates_passed(*rider, start);
   race.results.time_trial_last_lap = 0;
-  update_standings();
+  update_standings(race_clock);
   publish_rider_snapshots();
 }

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "physics/vec3.h"
+#include "core/vec3.h"
 #include "track/scenery.h"
 
 // The sort key of a distance along the camera's back axis: larger keys lie

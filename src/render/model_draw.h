@@ -8,7 +8,7 @@
 // coordinates and the polygon counts.
 #pragma once
 
-#include "physics/vec3.h"
+#include "core/vec3.h"
 
 struct BoneTransform;
 struct Mesh;

@@ -3,7 +3,7 @@
 // drawn in that order from a camera the two entry points build.
 #pragma once
 
-#include "physics/vec3.h"
+#include "core/vec3.h"
 
 // The window size the scene fills (the main loop's projection call).
 void set_scene_viewport(int width, int height);

@@ -3,7 +3,7 @@
 // level of detail, billboard facing, culling).
 #pragma once
 
-#include "physics/vec3.h"
+#include "core/vec3.h"
 
 struct SceneCamera {
   Vec3 position;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/units.h"
-#include "physics/vec3.h"
+#include "core/vec3.h"
 #include "race/rescue_rule.h"
 
 struct BikeInfo;

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "core/race_clock.h"
 #include "core/settings.h"
 #include "core/units.h"
 #include "data/data_dirs.h"
@@ -207,7 +206,6 @@ bool load_session_track(const std::string& name) {
 void clear_race_session() {
   for (int slot = 0; slot < RACE_SLOTS; ++slot) free_slot(slot);
   reset_standings();
-  race_clock = 0;
 }
 
 void announce_session(bool load) {
@@ -277,7 +275,6 @@ void build_race() {
     server_log("can't start the race on '%s'\n", s.track.c_str());
     return;
   }
-  race_clock = s.clock;
   s.race_built = true;
   for (int slot = 0; slot < RACE_SLOTS; ++slot) {
     ServerClient& c = server.clients[slot];
@@ -285,7 +282,7 @@ void build_race() {
     for (int k = 0; b && k < c.early_count; ++k) store_crossing(*b, c.early_positions[k], c.early_ticks[k]);
     c.early_count = 0;
   }
-  update_standings();
+  update_standings(server.session.clock);
   server_log("gate drop: %d riders\n", riders);
 }
 
@@ -401,7 +398,6 @@ void check_race_end(double now) {
 void server_tick(double now) {
   ServerSession& s = server.session;
   ++s.clock;
-  race_clock = s.clock;
   if (!s.race_built && !s.race_tried && s.clock >= s.gate_drop_tick) {
     s.race_tried = true;
     build_race();
@@ -537,7 +533,6 @@ void handle_started_ack(ServerClient& c, double now) {
     s.clock_running = true;
     s.clock = 1;
     s.clock_origin = now;
-    race_clock = 1;
   }
   server_log("rider %d racing from gate %d\n", slot_of(c), c.gate);
   if (c.gate < NO_SLOT) {
@@ -617,7 +612,7 @@ void credit_crossing(ServerClient& c, const RideClaim& claim) {
     Bike* b = race.slot_bike[slot];
     if (!b) return;
     store_crossing(*b, claim.position, claim.tick);
-    update_standings();
+    update_standings(server.session.clock);
   } else {
     if (c.early_count == 16) return;
     c.early_positions[c.early_count] = claim.position;

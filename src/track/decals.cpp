@@ -54,7 +54,7 @@ void remove_decal_bucket(Terrain& t, int index) {
 }
 
 void ReadDecals(Terrain& t) {
-  std::unique_ptr<DataFile, DataFileCloser> file(df_open((t.folder + "/decals").c_str(), "rb"));
+  std::unique_ptr<DataFile, DataFileCloser> file(df_open(t.files.path("decals").c_str(), "rb"));
   if (file) read_decals(t, file.get());
 }
 

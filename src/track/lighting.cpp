@@ -1,5 +1,6 @@
 #include "track/lighting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "data/texture_cache.h"
 #include "track/text_scan.h"
 #include "track/track.h"
+#include "track/track_files.h"
 
 namespace {
 
@@ -16,16 +18,17 @@ constexpr const char* SKY_DEFAULTS[SKY_FACES] = {"@sky-n.ppm", "@sky-e.ppm", "@s
                                                  "@sky-u.ppm"};
 constexpr const char* SKY_KEYWORDS[SKY_FACES] = {"sky_n", "sky_e", "sky_s", "sky_w", "sky_u"};
 
-void reset_lighting() {
+// A fresh record but for the fog colour, which carries over.
+Lighting fresh_lighting(const float fog_colour[4]) {
   Lighting fresh;
-  for (int c = 0; c < 4; ++c) fresh.fog_colour[c] = track().lighting.fog_colour[c];
-  track().lighting = std::move(fresh);
+  std::copy_n(fog_colour, 4, fresh.fog_colour);
+  return fresh;
 }
 
 void scan_vector(const std::string& argument, float* v) { scan_text(argument, " [ %f %f %f ] ", &v[0], &v[1], &v[2]); }
 
-void normalise_sun() {
-  float* v = track().lighting.sun_vector;
+void normalise_sun(Lighting& lighting) {
+  float* v = lighting.sun_vector;
   float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
   if (!(length > 0.0f) || !std::isfinite(length)) {
     // No direction to normalise: the sun stays where the default puts it.
@@ -52,32 +55,32 @@ void add_flare_element(LensFlare* flare, const std::string& argument) {
 }
 
 // One line; false when an unknown keyword ends the reading.
-bool apply_line(const KeywordLine& line, LensFlare* flare) {
+bool apply_line(const KeywordLine& line, Lighting& lighting, LensFlare* flare) {
   const std::string& word = line.keyword;
   const std::string& argument = line.argument;
-  if (word == "sun_vector") scan_vector(argument, track().lighting.sun_vector);
-  else if (word == "sun_color") scan_vector(argument, track().lighting.sun_colour);
-  else if (word == "ambient") scan_vector(argument, track().lighting.ambient);
-  else if (word == "global_ambient") scan_vector(argument, track().lighting.global_ambient);
-  else if (word == "sky_env") track().lighting.environment = LoadTexture(argument.c_str());
+  if (word == "sun_vector") scan_vector(argument, lighting.sun_vector);
+  else if (word == "sun_color") scan_vector(argument, lighting.sun_colour);
+  else if (word == "ambient") scan_vector(argument, lighting.ambient);
+  else if (word == "global_ambient") scan_vector(argument, lighting.global_ambient);
+  else if (word == "sky_env") lighting.environment = LoadTexture(argument.c_str());
   else if (word == "flare_element") add_flare_element(flare, argument);
   else if (word == "flare_point" || word == "flare_vector") {
     scan_vector(argument, flare->position);
     flare->kind = word == "flare_point" ? 0 : 1;
-    grow_push(track().lighting.flares, *flare);
+    grow_push(lighting.flares, *flare);
     *flare = LensFlare{};
   } else if (word == "fog") {
     float r, g, b, density;
     if (scan_text(argument, " [ %f %f %f ] %f ", &r, &g, &b, &density) == 4) {
-      track().lighting.fog_colour[0] = r;
-      track().lighting.fog_colour[1] = g;
-      track().lighting.fog_colour[2] = b;
-      track().lighting.fog_density = density;
+      lighting.fog_colour[0] = r;
+      lighting.fog_colour[1] = g;
+      lighting.fog_colour[2] = b;
+      lighting.fog_density = density;
     }
   } else {
     for (int face = 0; face < SKY_FACES; ++face) {
       if (word == SKY_KEYWORDS[face]) {
-        track().lighting.sky[face] = LoadTexture(argument.c_str());
+        lighting.sky[face] = LoadTexture(argument.c_str());
         return true;
       }
     }
@@ -89,25 +92,26 @@ bool apply_line(const KeywordLine& line, LensFlare* flare) {
 
 }  // namespace
 
-void ReadLighting(const std::string& folder) {
-  reset_lighting();
-  std::unique_ptr<DataFile, DataFileCloser> file(df_open((folder + "/lighting").c_str(), "rb"));
-  if (file) read_lighting(file.get());
-}
-
-void read_lighting(DataFile* file) {
-  reset_lighting();
+Lighting read_lighting(DataFile* file, const float fog_colour[4]) {
+  Lighting lighting = fresh_lighting(fog_colour);
   LensFlare flare;
   char buffer[1024];
   KeywordLine line;
   while (df_gets(file, buffer, sizeof buffer)) {
     if (!split_keyword_line(buffer, " \t", &line)) continue;
-    if (!apply_line(line, &flare)) break;
+    if (!apply_line(line, lighting, &flare)) break;
   }
-  normalise_sun();
+  normalise_sun(lighting);
   for (int face = 0; face < SKY_FACES; ++face)
-    if (track().lighting.sky[face] == 0) track().lighting.sky[face] = LoadTexture(SKY_DEFAULTS[face]);
-  if (track().lighting.environment == 0) track().lighting.environment = LoadTexture("@sky-env.ppm");
+    if (lighting.sky[face] == 0) lighting.sky[face] = LoadTexture(SKY_DEFAULTS[face]);
+  if (lighting.environment == 0) lighting.environment = LoadTexture("@sky-env.ppm");
+  return lighting;
+}
+
+void ReadLighting(const TrackFiles& files) {
+  std::unique_ptr<DataFile, DataFileCloser> file(df_open(files.path("lighting").c_str(), "rb"));
+  const float* fog = track().lighting.fog_colour;
+  track().lighting = file ? read_lighting(file.get(), fog) : fresh_lighting(fog);
 }
 
 void release_lighting() {

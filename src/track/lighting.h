@@ -8,6 +8,7 @@
 #include <vector>
 
 struct DataFile;
+struct TrackFiles;
 
 constexpr int FLARE_ELEMENTS = 8;
 constexpr int SKY_FACES = 5;  // north, east, south, west, up
@@ -38,10 +39,12 @@ struct Lighting {
   float fog_density = 0;               // 0 = no fog
 };
 
-// Resets the record (all but the fog colour) and reads "<folder>/lighting"
-// (folder = "@" + track directory). A missing file leaves the reset values.
-void ReadLighting(const std::string& folder);
-// The same for an open file (the record is reset first).
-void read_lighting(DataFile* file);
+// An open lighting file as a fresh record whose fog colour starts as
+// `fog_colour` (it carries over from the track before), the sun made unit
+// length and the default sky pictures where the file names none.
+Lighting read_lighting(DataFile* file, const float fog_colour[4]);
+// The loaded track's lighting from its "lighting" file; a missing file
+// leaves a fresh record (no sky pictures) with the fog colour kept.
+void ReadLighting(const TrackFiles& files);
 // Frees the flare list.
 void release_lighting();

@@ -12,6 +12,7 @@
 
 struct DataFile;
 struct Shape;
+struct TrackFiles;
 
 struct Billboard {
   float x = 0, y = 0, z = 0;  // bottom centre; y = ground + lift
@@ -104,17 +105,55 @@ void insert_statue_bucket(int index);
 // Empties the buckets and lists every statue again.
 void rebuild_scenery_buckets();
 
-// Readers of the track folder's files (folder = "@" + track directory);
-// each stops quietly at the first line that does not match, and a missing
-// file means none. The second forms read an open file.
-void ReadFlaggers(const std::string& folder);
-void ReadBillboards(const std::string& folder);
-void ReadStatues(const std::string& folder);
-void read_flaggers(DataFile* file);
-void read_billboards(DataFile* file);
-void read_statues(DataFile* file);
+// The scenery files as they read: each reader stops quietly at the first
+// line that does not match.
+struct BillboardLine {
+  float x = 0, lift = 0, z = 0, height = 0, aspect = 0;
+  std::string texture;  // may carry a colour prefix "#rrggbb#"
+};
+struct StatueLine {
+  float x = 0, lift = 0, z = 0, heading = 0;
+  std::string model, texture, shape;
+};
+// The flaggers file, as far as it reads: the start animation's billboard
+// (at its rest point) with its end point, duration and frame pictures 1 to
+// 4, the lap board with its pictures 1 to 3, then the corner flaggers (the
+// last one read may lack its caution picture).
+struct FlaggerFile {
+  struct Corner {
+    BillboardLine board;
+    int sections[4] = {-1, -1, -1, -1};
+    bool has_caution = false;
+    std::string caution;
+  };
+  bool has_start = false;
+  BillboardLine start;
+  float start_end[3] = {0, 0, 0};
+  float start_duration = 1;
+  std::vector<std::string> start_frames;
+  bool has_lap_board = false;
+  BillboardLine lap_board;
+  std::vector<std::string> lap_board_pictures;
+  std::vector<Corner> corners;
+};
+std::vector<BillboardLine> read_billboards(DataFile* file);
+std::vector<StatueLine> read_statues(DataFile* file);
+FlaggerFile read_flaggers(DataFile* file);
 
-// The editor's writers: the file texts, and saving them into the folder.
+// Loading places them into the loaded track: billboards and statues at the
+// end of their tables, the flaggers' billboards and pictures with their
+// sections kept to the track's `gates`.
+void place_billboards(const std::vector<BillboardLine>& lines);
+void place_statues(const std::vector<StatueLine>& lines);
+void place_flaggers(const FlaggerFile& file, int gates);
+
+// Reading and placing the files of a track; a missing file means none.
+void ReadFlaggers(const TrackFiles& files);
+void ReadBillboards(const TrackFiles& files);
+void ReadStatues(const TrackFiles& files);
+
+// The editor's writers: the file texts, and saving the billboards into the
+// home copy of the folder (track/track_files.h).
 std::string billboards_file_text();
 std::string statues_file_text();
 bool SaveBillboards(const std::string& folder);

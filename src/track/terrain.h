@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "track/ground_material.h"
+#include "track/track_files.h"
 
 struct DataFile;
 
@@ -50,7 +51,7 @@ struct PendingShading {
 };
 
 struct Terrain {
-  std::string folder;  // "@" + track folder, where the files came from
+  TrackFiles files;  // where the files came from
 
   int grid_shift = 0;  // the tile map has 2^grid_shift tiles per side
   int grid_size = 0;   // 2^(grid_shift + 1) + 1 vertices per side
@@ -96,11 +97,14 @@ struct Terrain {
 // Tiles per side of the tile map.
 inline int terrain_tiles(const Terrain& t) { return 1 << t.grid_shift; }
 
-// Loads the terrain of the track folder `folder` ("@" + track directory).
+// Loads the terrain of a track's files, or of the track folder `folder`
+// ("@" + track directory, with its home copy's saved set).
 // 1 on success; 0 on failure, after which the record is released.
+int LoadTerrain(Terrain& t, const TrackFiles& files);
 int LoadTerrain(Terrain& t, const std::string& folder);
-// Saves heights, shading, tile map and decals into the folder it was
-// loaded from. 1 on success, 0 on failure (the save stops at that file).
+// Saves heights, shading, tile map and decals into the home copy of the
+// track it was loaded from, all or nothing (track/track_files.h). 1 on
+// success, 0 on failure (the track then reads as before).
 int SaveTerrain(Terrain& t);
 // The files SaveTerrain writes, as (name, bytes) in its order, with the
 // record's min and max heights recomputed; false when there is no ground
@@ -162,7 +166,7 @@ void PaintTile(Terrain& t, int tx, int tz, int kind);
 // Derives every kind's tile code from its texture path (tile_texture_name).
 void DeriveTileCodes(Terrain& t);
 
-// Decals: read from "<folder>/decals" (the list exists once the file was
+// Decals: read from the track's "decals" (the list exists once the file was
 // read), written back by the terrain save, and kept in an 8 x 8 bucket
 // grid over the field for drawing.
 void ReadDecals(Terrain& t);

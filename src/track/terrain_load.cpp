@@ -26,12 +26,10 @@ TerrainRendererHooks renderer_hooks;
 
 using FilePtr = std::unique_ptr<DataFile, DataFileCloser>;
 
-FilePtr open_track_file(const Terrain& t, const char* name) {
-  return FilePtr(df_open((t.folder + "/" + name).c_str(), "rb"));
-}
+FilePtr open_track_file(const Terrain& t, const char* name) { return FilePtr(df_open(t.files.path(name).c_str(), "rb")); }
 
 bool fail_missing(const Terrain& t, const char* name) {
-  post_message("Can't open '%.950s'", (t.folder + "/" + name).c_str());
+  post_message("Can't open '%.950s'", t.files.path(name).c_str());
   return false;
 }
 
@@ -197,13 +195,15 @@ bool load_parts(Terrain& t) {
 void set_terrain_renderer_hooks(const TerrainRendererHooks& hooks) { renderer_hooks = hooks; }
 const TerrainRendererHooks& terrain_renderer_hooks() { return renderer_hooks; }
 
-int LoadTerrain(Terrain& t, const std::string& folder) {
+int LoadTerrain(Terrain& t, const TrackFiles& files) {
   ReleaseTerrain(t);
-  t.folder = folder;
+  t.files = files;
   if (load_parts(t)) return 1;
   ReleaseTerrain(t);
   return 0;
 }
+
+int LoadTerrain(Terrain& t, const std::string& folder) { return LoadTerrain(t, track_folder_files(folder)); }
 
 void ReleaseTerrain(Terrain& t) {
   renderer_hooks.release(t);

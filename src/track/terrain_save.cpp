@@ -1,7 +1,6 @@
-// Saving the terrain into its track folder (the track editor's save):
-// terrain.hf with terrain.png, shading.ppm, shadingx2.ppm, tilemap and
-// decals. Every file is written through a temporary copy, so a failed save
-// keeps the previous file.
+// Saving the terrain into its track's home copy: terrain.hf with
+// terrain.png, shading.ppm, shadingx2.ppm, tilemap and decals, all or
+// nothing (track/track_files.h).
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -10,16 +9,6 @@
 #include "core/messages.h"
 #include "data/image_write.h"
 #include "track/terrain.h"
-
-namespace {
-
-bool save_file(const Terrain& t, const char* name, const std::string& bytes) {
-  if (write_data_file(t.folder + "/" + name, bytes)) return true;
-  post_message("Can't open '%s'", name);
-  return false;
-}
-
-}  // namespace
 
 bool terrain_file_texts(Terrain& t, std::vector<std::pair<std::string, std::string>>* files) {
   files->clear();
@@ -50,10 +39,11 @@ bool terrain_file_texts(Terrain& t, std::vector<std::pair<std::string, std::stri
 }
 
 int SaveTerrain(Terrain& t) {
-  if (t.folder.empty()) return 0;
+  const std::string& folder = t.files.folder;
   std::vector<std::pair<std::string, std::string>> files;
-  if (!terrain_file_texts(t, &files)) return 0;
-  for (const auto& [name, bytes] : files)
-    if (!save_file(t, name.c_str(), bytes)) return 0;
-  return 1;
+  if (folder.size() < 2 || !terrain_file_texts(t, &files)) return 0;
+  std::string failed;
+  if (save_track_files(folder.substr(1), files, &failed)) return 1;
+  post_message("Can't open '%s'", failed.c_str());
+  return 0;
 }

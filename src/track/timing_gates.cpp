@@ -5,13 +5,11 @@
 #include <cstring>
 
 #include "core/messages.h"
-#include "core/run_settings.h"
 #include "data/data_file.h"
-#include "data/image_write.h"
 #include "data/scanner.h"
-#include "platform/base/log.h"
 #include "track/scenery.h"
 #include "track/text_scan.h"
+#include "track/track_files.h"
 #include "track/track.h"
 
 namespace {
@@ -29,73 +27,32 @@ std::vector<int32_t> read_lap(DataFile* file) {
   return entries;
 }
 
-int32_t normalised_entry(int32_t value, int gate_count) {
-  if (value < 0) value = 0;
-  int32_t flag = value >= GATE_NO_SEGMENT ? GATE_NO_SEGMENT : 0;
-  int32_t gate = value % GATE_NO_SEGMENT;
-  if (gate > gate_count - 1) gate = gate_count > 0 ? gate_count - 1 : 0;
-  return flag + gate;
-}
-
-int real_entries(const std::vector<int32_t>& lap) {
-  int count = 0;
-  for (int32_t entry : lap) count += entry < GATE_NO_SEGMENT;
-  return count;
-}
-
-void clear_gates_and_laps() {
-  track().timing.gates.clear();
-  track().timing.lap_sequence.clear();
-  track().timing.first_lap_count = track().timing.normal_lap_count = 0;
-  track().timing.first_lap_real_count = track().timing.normal_lap_real_count = 0;
-}
-
 }  // namespace
 
-void clear_timing_gates() {
-  track().timing.start_positions.clear();
-  track().timing.start_gate_statues.clear();
-  clear_gates_and_laps();
-}
+void clear_timing_gates() { track().timing = TrackTiming{}; }
 
-void ReadTimingGates(DataFile* file) {
-  clear_timing_gates();
+TimingFile read_timing_gates(DataFile* file) {
+  TimingFile read;
   char word[81];
-  if (!read_word(file, word)) return;
+  if (!read_word(file, word)) return read;
   if (std::strcmp(word, "startinggate:") == 0) {
     StartPosition p;
     while (df_scanf(file, " [ %f %f %f ] %f ", &p.x, &p.y, &p.z, &p.heading) == 4 && all_finite({p.x, p.y, p.z, p.heading}))
-      if (track().timing.start_positions.size() < MAX_START_POSITIONS) track().timing.start_positions.push_back(p);
-    if (!read_word(file, word)) return;
+      if (read.start_positions.size() < MAX_START_POSITIONS) read.start_positions.push_back(p);
+    if (!read_word(file, word)) return read;
   }
-  if (std::strcmp(word, "checkpoints:") != 0) return;
+  if (std::strcmp(word, "checkpoints:") != 0) return read;
   TimingGate g;
   while (df_scanf(file, "%f [ %f %f %f ] [ %f %f %f ] ", &g.radius, &g.centre[0], &g.centre[1], &g.centre[2],
                   &g.direction[0], &g.direction[1], &g.direction[2]) == 7 &&
          all_finite({g.radius, g.centre[0], g.centre[1], g.centre[2], g.direction[0], g.direction[1], g.direction[2]}))
-    if (track().timing.gates.size() < MAX_TIMING_GATES) track().timing.gates.push_back(g);
-  std::vector<int32_t> first, normal;
+    if (read.gates.size() < MAX_TIMING_GATES) read.gates.push_back(g);
   if (read_word(file, word) && std::strcmp(word, "firstlap:") == 0) {
-    first = read_lap(file);
+    read.first_lap = read_lap(file);
     read_word(file, word);
   }
-  if (std::strcmp(word, "normallap:") == 0) normal = read_lap(file);
-  int gates = static_cast<int>(track().timing.gates.size());
-  for (int32_t& entry : first) entry = normalised_entry(entry, gates);
-  for (int32_t& entry : normal) entry = normalised_entry(entry, gates);
-  if (gates == 0 || real_entries(first) == 0 || real_entries(normal) == 0) {
-    clear_gates_and_laps();
-    return;
-  }
-  track().timing.lap_sequence = first;
-  track().timing.lap_sequence.insert(track().timing.lap_sequence.end(), normal.begin(), normal.end());
-  track().timing.first_lap_count = static_cast<int>(first.size());
-  track().timing.normal_lap_count = static_cast<int>(normal.size());
-  track().timing.first_lap_real_count = real_entries(first);
-  track().timing.normal_lap_real_count = real_entries(normal);
-  if (run_settings.debug_level > 0)
-    voxa_log("Found %d timing gates, first lap has %d gates, normal lap has %d\n", gates, track().timing.first_lap_count,
-             track().timing.normal_lap_count);
+  if (std::strcmp(word, "normallap:") == 0) read.normal_lap = read_lap(file);
+  return read;
 }
 
 void place_starting_gates() {
@@ -138,7 +95,9 @@ std::string timing_gates_file_text() {
 }
 
 bool SaveTimingGates(const std::string& folder) {
-  if (write_data_file(folder + "/timing_gates", timing_gates_file_text())) return true;
+  std::string failed;
+  if (!folder.empty() && save_track_files(folder.substr(1), {{"timing_gates", timing_gates_file_text()}}, &failed))
+    return true;
   post_message("Can't open 'timing_gates'\n");
   return false;
 }

@@ -44,18 +44,25 @@ struct TrackTiming {
   int normal_lap_real_count = 0;
 };
 
+// A timing_gates file as it reads: the start positions, gates and the two
+// laps' entries, up to the first line that does not match; entries beyond
+// the limits are skipped (not stored), so the sections after them still
+// count. What the track keeps of it is track/track_check.h's to say.
+struct TimingFile {
+  std::vector<StartPosition> start_positions;
+  std::vector<TimingGate> gates;
+  std::vector<int32_t> first_lap, normal_lap;
+};
+TimingFile read_timing_gates(DataFile* file);
+
 // Empties start positions, gates and the lap sequence.
 void clear_timing_gates();
-// Reads an open timing_gates file; entries beyond the limits are skipped
-// (not stored), so the sections after them still count. The gates are kept only when the file
-// passes the acceptance rule (at least one gate, both laps non-empty, each
-// with an entry below GATE_NO_SEGMENT); the start positions always stay.
-void ReadTimingGates(DataFile* file);
 // Places the starting-gate model in front of every start position.
 void place_starting_gates();
 // The file text the writer produces.
 std::string timing_gates_file_text();
-// Writes "<folder>/timing_gates" (folder = "@" + track directory).
+// Saves the loaded track's timing into the home copy of track folder
+// `folder` ("@" + track directory; track/track_files.h).
 bool SaveTimingGates(const std::string& folder);
 
 // Whether the point (x, z) is inside the half disc on the exit side of the

@@ -1,7 +1,9 @@
 #include "track/track_load.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "core/messages.h"
@@ -16,6 +18,8 @@
 #include "track/terrain.h"
 #include "track/timing_gates.h"
 #include "track/track.h"
+#include "track/track_check.h"
+#include "track/track_files.h"
 #include "track/track_list.h"
 
 namespace {
@@ -41,12 +45,27 @@ void hash_statue_models(Ripemd160* digest) {
   }
 }
 
-void read_timing_gates(const std::string& folder) {
-  clear_timing_gates();
-  std::unique_ptr<DataFile, DataFileCloser> file(df_open((folder + "/timing_gates").c_str(), "rb"));
-  if (file) ReadTimingGates(file.get());
+// The timing as the track keeps it; what the file broke of the rules of a
+// loadable track is corrected and reported.
+void load_timing(const TrackFiles& files) {
+  TimingFile read;
+  std::unique_ptr<DataFile, DataFileCloser> file(df_open(files.path("timing_gates").c_str(), "rb"));
+  if (file) read = read_timing_gates(file.get());
+  std::vector<TimingFault> faults;
+  track().timing = loadable_timing(read, track().terrain.extent, &faults);
+  for (const TimingFault& c : faults)
+    post_message("Track '%.100s': %s - %s", track().name.c_str(), c.fault.c_str(), c.action.c_str());
+  const TrackTiming& timing = track().timing;
+  if (run_settings.debug_level > 0 && !timing.gates.empty())
+    voxa_log("Found %d timing gates, first lap has %d gates, normal lap has %d\n", static_cast<int>(timing.gates.size()),
+             timing.first_lap_count, timing.normal_lap_count);
   place_starting_gates();
 }
+
+// The ground's files lead the hashed ones; the gates and the statues are
+// hashed as they are read.
+constexpr size_t GROUND_FILES = 5;
+static_assert(std::string_view(TRACK_HASHED_FILES[GROUND_FILES]) == "timing_gates");
 
 }  // namespace
 
@@ -55,33 +74,34 @@ const TrackLoadHooks& track_load_hooks() { return hooks; }
 
 int LoadTrack(const std::string& name) {
   track().name = name;
-  const std::string folder = "@" + name;
+  // The index of the home copy's saved set is read once: every file of
+  // this load comes from the same save.
+  const TrackFiles files = find_track_files(name);
   Ripemd160 digest;
   clear_scenery();
   clear_timing_gates();
   hooks.show_loading();
-  for (const char* name : {"terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo"})
-    hash_file(&digest, folder + "/" + name);
-  if (run_settings.debug_level > 0) voxa_log("Loading '%s'\n", folder.c_str());
-  if (!LoadTerrain(track().terrain, folder)) {
+  for (size_t k = 0; k < GROUND_FILES; ++k) hash_file(&digest, files.path(TRACK_HASHED_FILES[k]));
+  if (run_settings.debug_level > 0) voxa_log("Loading '%s'\n", files.folder.c_str());
+  if (!LoadTerrain(track().terrain, files)) {
     track().name.clear();
     return 0;
   }
   log_texture_memory("after hf creation");
-  hash_file(&digest, folder + "/timing_gates");
-  read_timing_gates(folder);
+  hash_file(&digest, files.path("timing_gates"));
+  load_timing(files);
   for (int k = 0; k < ROOST_BILLBOARDS; ++k) CreateBillboard(0.0f, 0.0f, 0.0f, 1.0f, 1.0f, nullptr);
-  ReadFlaggers(folder);
+  ReadFlaggers(files);
   log_texture_memory("after flagger creation");
   track().scenery.first_track_billboard = static_cast<int>(track().scenery.billboards.size());
   track().scenery.first_track_statue = static_cast<int>(track().scenery.statues.size());
-  ReadBillboards(folder);
+  ReadBillboards(files);
   log_texture_memory("after billboard creation");
-  hash_file(&digest, folder + "/statues");
-  ReadStatues(folder);
+  hash_file(&digest, files.path("statues"));
+  ReadStatues(files);
   log_texture_memory("after statue creation");
-  ReadLighting(folder);
-  track().map_texture = LoadTexture((folder + "/map.png").c_str());
+  ReadLighting(files);
+  track().map_texture = LoadTexture(files.path("map.png").c_str());
   rebuild_scenery_buckets();
   if (run_settings.editor) hooks.editor_prepare();
   hash_statue_models(&digest);
@@ -106,9 +126,9 @@ void UnloadTrack() {
 }
 
 std::array<uint8_t, 20> track_files_hash(const std::string& name) {
-  const std::string folder = "@" + name;
+  const TrackFiles files = find_track_files(name);
   Ripemd160 digest;
-  for (const char* file : TRACK_HASHED_FILES) hash_file(&digest, folder + "/" + file);
+  for (const char* file : TRACK_HASHED_FILES) hash_file(&digest, files.path(file));
   hash_statue_models(&digest);
   return digest.finish();
 }

@@ -3,15 +3,47 @@
 // own records, so whatever the player changes is written to the
 // configuration file at exit. The keyboard moves a row cursor; the pointer
 // picks rows and drags sliders, hit-tested against the rectangles the rows
-// were last drawn in.
+// were last drawn in. What the pages start or change in the game goes
+// through the menu's own table (ui/menu_game.h).
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
+#include "ui/chat_line.h"
+
 struct ControlBinding;
-struct GameLoop;
 struct SettingItem;
+
+constexpr int MENU_KEY_POINTER = 16;  // the held pointer moved (menu key handler)
+// A key code no event carries: the key is not resolved.
+constexpr int NO_KEY_CODE = -1;
+
+// The menus' fixed keys, resolved once at start-up.
+enum MenuKey {
+  MENU_UP, MENU_DOWN, MENU_LEFT, MENU_RIGHT, MENU_ENTER, MENU_KEYPAD_ENTER, MENU_ESC, MENU_PAUSE,
+  MENU_CURSOR_LEFT, MENU_CURSOR_RIGHT, MENU_PAGE_UP, MENU_PAGE_DOWN,
+  MENU_KEY_COUNT
+};
+struct MenuKeys {
+  std::array<int, MENU_KEY_COUNT> code;
+  MenuKeys() { code.fill(NO_KEY_CODE); }
+  bool is(int key_code, MenuKey key) const { return key_code != NO_KEY_CODE && code[key] == key_code; }
+};
+
+// The menu as the game's loop keeps it: the open page and its cursor, the
+// keys, where the pointer is (window pixels) and the chat page's line.
+struct MenuState {
+  bool open = false;
+  int page = 0;
+  int cursor_row = 0;
+  bool key_lock = false;  // set when an event changed the page; cleared once a frame
+  bool quit = false;      // the Quit page ends the game
+  MenuKeys keys;
+  int pointer_x = -1, pointer_y = -1;
+  ChatLine chat;
+};
 
 enum MenuPage {
   MENU_PAGE_MAIN = 0,
@@ -121,20 +153,22 @@ MenuUi& menu_ui();
 void reset_menu_ui();
 
 // The rows of a page as they stand now.
-std::vector<MenuRow> menu_rows(GameLoop& loop, int page);
+std::vector<MenuRow> menu_rows(int page);
 // A page's title ("" for pages without one).
 std::string menu_page_title(int page);
 
 // The key handler: a key press (a key code, a typed character, or
-// MENU_KEY_POINTER when the held pointer moved) on the open page.
-void menu_key(GameLoop& loop, int code);
-// Draws the open page and records where its rows went.
-void draw_menu(GameLoop& loop);
+// MENU_KEY_POINTER when the held pointer moved) on the open page; the chat
+// page has its own (ui/chat_line.h).
+void menu_key(MenuState& menu, int code);
+// Draws the open page on a screen of `width` x `height` pixels and records
+// where its rows went.
+void draw_menu(MenuState& menu, int width, int height);
 // The row of the open page whose last-drawn rectangle holds the point, or -1.
-int menu_row_at(GameLoop& loop, int x, int y);
+int menu_row_at(const MenuState& menu, int x, int y);
 
 // Enters a page with the cursor on `row`.
-void enter_menu_page(GameLoop& loop, int page, int row = 0);
+void enter_menu_page(MenuState& menu, int page, int row = 0);
 
 // Items, as the key handler changes them.
 // Steps a choice by +1 or -1 with wrap-around.
@@ -153,6 +187,3 @@ bool edit_text(SettingItem* item, int* caret, bool insert, int code, bool left, 
 
 // The name a binding shows: its key or axis, or "(none)".
 std::string binding_text(const ControlBinding& binding);
-
-// Installs the menu as the main loop's menu table.
-void install_menu_layer();

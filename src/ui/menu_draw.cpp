@@ -9,9 +9,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/chat_line.h"
-#include "app/game_hooks.h"
-#include "app/main_loop.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "race/demo_list.h"
@@ -19,6 +16,8 @@
 #include "race/race_session.h"
 #include "render/gl_caps.h"
 #include "render/text.h"
+#include "track/track.h"
+#include "ui/menu_game.h"
 #include "ui/menu_internal.h"
 #include "ui/menu_layout.h"
 
@@ -84,7 +83,7 @@ void draw_slider(const MenuRowRect& r, const SettingItem& item, double rh, bool 
   band(KNOB, at - knob / 2, mid - rh * 0.3, at + knob / 2, mid + rh * 0.3);
 }
 
-void draw_row(const MenuLayout& l, const MenuRow& row, const MenuRowRect& r, bool lit, const GameLoop& loop) {
+void draw_row(const MenuLayout& l, const MenuRow& row, const MenuRowRect& r, bool lit) {
   const double rh = l.row_height, th = l.text_height;
   const double top = r.y0 + (rh - th) * 0.5;
   const double left = r.x0 + rh * 0.4, right = r.x1 - rh * 0.4;
@@ -125,7 +124,7 @@ void draw_row(const MenuLayout& l, const MenuRow& row, const MenuRowRect& r, boo
           band(CARET, at, top + th * 0.92, at + w, top + th * 1.04);
         }
       }
-      if (row.kind == ROW_BINDING && loop.pots.binding && lit) band(SHADE, r.x0, r.y0, r.x1, r.y1);
+      if (row.kind == ROW_BINDING && menu_game().binding_waiting() && lit) band(SHADE, r.x0, r.y0, r.x1, r.y1);
       break;
     }
     case ROW_EMPTY:
@@ -221,22 +220,22 @@ void draw_graphics_extras(const MenuLayout& l) {
   }
 }
 
-void draw_controls_extras(const MenuLayout& l, const GameLoop& loop) {
-  const char* note = loop.pots.binding ? "Press a key or move an axis past half way - Esc cancels"
+void draw_controls_extras(const MenuLayout& l) {
+  const char* note = menu_game().binding_waiting() ? "Press a key or move an axis past half way - Esc cancels"
                                        : "Enter on a control, then press its new key or move an axis";
   text_at(NOTE_TEXT, note, (l.panel_x0 + l.panel_x1) * 0.5, l.extras_top + l.row_height * 0.3, l.note_height,
           l.panel_x1 - l.panel_x0 - 2 * l.pad, ALIGN_CENTRE);
 }
 
 void draw_multiplayer_extras(const MenuLayout& l) {
-  const NetworkHooks& network = network_hooks();
+  const MenuGame& game = menu_game();
   const double th = l.note_height, line = th * 1.3;
   const double x0 = l.panel_x0 + l.pad + l.row_height * 0.4, x1 = l.panel_x1 - l.pad;
   double y = l.extras_top + l.row_height * 0.3;
-  text_at(NOTE_TEXT, network.connected() ? "Connected" : "Not connected - Page Up/Page Down recall earlier servers",
+  text_at(NOTE_TEXT, game.connected() ? "Connected" : "Not connected - Page Up/Page Down recall earlier servers",
           x0, y, th, x1 - x0);
   y += line * 1.3;
-  if (!network.connected()) return;
+  if (!game.connected()) return;
   const double cols[5] = {0, 3.5, 7.5, 10.5, 19};  // left edges in text heights
   const char* heads[5] = {"Slot", "Ping", "No.", "Bike", "Name"};
   for (int c = 0; c < 5; ++c) text_at(HEAD_TEXT, heads[c], x0 + cols[c] * th, y, th, 0);
@@ -244,8 +243,8 @@ void draw_multiplayer_extras(const MenuLayout& l) {
   for (int slot = 0; slot < RACE_SLOTS && y + line <= l.extras_bottom; ++slot) {
     if (!race.slot_bike[slot]) continue;
     const RiderIdentity& rider = race.slot_rider[slot];
-    const std::string cells[5] = {std::to_string(slot + 1), std::to_string(network.rider_ping(slot)), rider.number,
-                                  rider.bike, network.rider_name(slot)};
+    const std::string cells[5] = {std::to_string(slot + 1), std::to_string(game.rider_ping(slot)), rider.number,
+                                  rider.bike, game.rider_name(slot)};
     for (int c = 0; c < 5; ++c) {
       const double room = c < 4 ? (cols[c + 1] - cols[c] - 0.4) * th : x1 - x0 - cols[c] * th;
       text_at(WHITE, cells[c], x0 + cols[c] * th, y, th, room);
@@ -254,14 +253,14 @@ void draw_multiplayer_extras(const MenuLayout& l) {
   }
 }
 
-void draw_chat_page(const GameLoop& loop, int width, int height) {
+void draw_chat_page(const ChatLine& chat, int width, int height) {
   const double rh = std::clamp(std::round(height / 27.0), 12.0, 48.0), th = rh * 0.72;
   const int lines = 10;
   const double bottom = height - rh * 0.6, top = bottom - rh * (lines + 1.6);
   band(CHAT_BAND, rh * 0.4, top, width - rh * 0.4, bottom);
   // The message list, scrolled back by page up.
   double y = bottom - rh * 2.2;
-  for (int age = loop.chat.scroll; age < loop.chat.scroll + lines && y > top; ++age, y -= rh) {
+  for (int age = chat.scroll; age < chat.scroll + lines && y > top; ++age, y -= rh) {
     const char* message = message_line(age);
     if (!message) break;
     text_at(NOTE_TEXT, message, rh, y, th, width - rh * 2);
@@ -269,7 +268,7 @@ void draw_chat_page(const GameLoop& loop, int width, int height) {
   const std::string prompt = "Say: ";
   const double x = rh;
   const double used = text_at(HEAD_TEXT, prompt, x, bottom - rh * 1.15, th, 0);
-  const double w = text_at(WHITE, loop.chat.input, x + used, bottom - rh * 1.15, th, width - rh * 2 - used);
+  const double w = text_at(WHITE, chat.input, x + used, bottom - rh * 1.15, th, width - rh * 2 - used);
   band(CARET, x + used + w + 1, bottom - rh * 1.15, x + used + w + std::max(2.0, th * 0.1), bottom - rh * 1.15 + th);
 }
 
@@ -286,20 +285,18 @@ void draw_quit_page(int width, int height) {
 
 }  // namespace
 
-void draw_menu(GameLoop& loop) {
-  MenuState& menu = loop.menu;
+void draw_menu(MenuState& menu, int width, int height) {
   MenuUi& ui = menu_ui();
-  const int width = loop.screen_width, height = loop.screen_height;
   if (!menu.open || width <= 0 || height <= 0) return;
   begin_overlay();
   if (menu.page == MENU_PAGE_CHAT) {
     ui.drawn_page = menu.page;
     ui.rects.clear();
-    draw_chat_page(loop, width, height);
+    draw_chat_page(menu.chat, width, height);
     end_overlay();
     return;
   }
-  const bool over_race = track_is_loaded();
+  const bool over_race = !track().terrain.heights.empty();
   band(over_race ? BACKDROP_RACE : BACKDROP_TITLE, 0, 0, width, height);
   if (menu.page == MENU_PAGE_QUIT) {
     ui.drawn_page = menu.page;
@@ -309,7 +306,7 @@ void draw_menu(GameLoop& loop) {
     return;
   }
 
-  const std::vector<MenuRow> rows = menu_rows(loop, menu.page);
+  const std::vector<MenuRow> rows = menu_rows(menu.page);
   const int count = static_cast<int>(rows.size());
   menu.cursor_row = std::clamp(menu.cursor_row, 0, std::max(count - 1, 0));
   if (ui.drawn_page != menu.page) ui.first_row = 0;
@@ -329,7 +326,7 @@ void draw_menu(GameLoop& loop) {
       const MenuRowRect& r = l.rects[static_cast<size_t>(i)];
       band(SHADE, r.x0, r.y0, r.x1, r.y1);
     }
-    draw_row(l, rows[static_cast<size_t>(i)], l.rects[static_cast<size_t>(i)], i == menu.cursor_row, loop);
+    draw_row(l, rows[static_cast<size_t>(i)], l.rects[static_cast<size_t>(i)], i == menu.cursor_row);
   }
   int shown_count = count;
   while (shown_count > 1 && rows[static_cast<size_t>(shown_count - 1)].kind == ROW_EMPTY) --shown_count;
@@ -353,7 +350,7 @@ void draw_menu(GameLoop& loop) {
       draw_list_page_note(l, ui.series_list_page, static_cast<int>(series_list.size()), "No series found");
       break;
     case MENU_PAGE_SERIES: draw_series_extras(l); break;
-    case MENU_PAGE_CONTROLS: draw_controls_extras(l, loop); break;
+    case MENU_PAGE_CONTROLS: draw_controls_extras(l); break;
     case MENU_PAGE_GRAPHICS: draw_graphics_extras(l); break;
     case MENU_PAGE_MULTIPLAYER: draw_multiplayer_extras(l); break;
     default: break;

@@ -2,8 +2,6 @@
 // choices, numbers with their sliders, and text fields.
 #include <algorithm>
 
-#include "app/chat_line.h"
-#include "app/main_loop.h"
 #include "core/settings.h"
 #include "ui/menu_internal.h"
 
@@ -18,8 +16,8 @@ void move_cursor(MenuState& menu, const std::vector<MenuRow>& rows, int directio
   if (row >= 0 && row <= last) menu.cursor_row = row;
 }
 
-bool is_activate(const GameLoop& loop, int code) {
-  const MenuKeys& keys = loop.menu_keys;
+bool is_activate(const MenuState& menu, int code) {
+  const MenuKeys& keys = menu.keys;
   return keys.is(code, MENU_ENTER) || keys.is(code, MENU_KEYPAD_ENTER) || code == MENU_CHAR_SPACE;
 }
 
@@ -36,56 +34,56 @@ int& caret_for(const MenuRow& row) {
 
 // A pointer on a number row's slider (or within reach of its ends) sets
 // the value there; true when it did.
-bool slide(GameLoop& loop, const MenuRow& row, int index, int x, int y) {
+bool slide(const MenuState& menu, const MenuRow& row, int index, int x, int y) {
   const MenuUi& ui = menu_ui();
-  if (row.kind != ROW_NUMBER || ui.drawn_page != loop.menu.page || index >= static_cast<int>(ui.rects.size()))
+  if (row.kind != ROW_NUMBER || ui.drawn_page != menu.page || index >= static_cast<int>(ui.rects.size()))
     return false;
   const MenuRowRect& r = ui.rects[static_cast<size_t>(index)];
   if (!r.contains(x, y) || x < r.slider0 - MENU_SLIDER_REACH || x > r.slider1 + MENU_SLIDER_REACH) return false;
   const double before = row.item->value;
   row.item->value = slider_value(*row.item, x, r.slider0, r.slider1);
-  if (row.item->value != before) setting_changed(loop, loop.menu.page, index, before);
+  if (row.item->value != before) setting_changed(menu.page, index, before);
   return true;
 }
 
-void text_key(GameLoop& loop, const MenuRow& row, int code) {
-  const MenuKeys& keys = loop.menu_keys;
+void text_key(const MenuState& menu, const MenuRow& row, int code) {
+  const MenuKeys& keys = menu.keys;
   int& caret = caret_for(row);
-  if (loop.menu.page == MENU_PAGE_MULTIPLAYER && keys.is(code, MENU_PAGE_UP)) {
+  if (menu.page == MENU_PAGE_MULTIPLAYER && keys.is(code, MENU_PAGE_UP)) {
     server_history_key(1);
-  } else if (loop.menu.page == MENU_PAGE_MULTIPLAYER && keys.is(code, MENU_PAGE_DOWN)) {
+  } else if (menu.page == MENU_PAGE_MULTIPLAYER && keys.is(code, MENU_PAGE_DOWN)) {
     server_history_key(-1);
   } else if (edit_text(row.item, &caret, row.insert, code, keys.is(code, MENU_LEFT), keys.is(code, MENU_RIGHT))) {
-    setting_changed(loop, loop.menu.page, loop.menu.cursor_row, 0);
+    setting_changed(menu.page, menu.cursor_row, 0);
   }
 }
 
-void row_key(GameLoop& loop, const MenuRow& row, int index, int code) {
-  const MenuKeys& keys = loop.menu_keys;
+void row_key(MenuState& menu, const MenuRow& row, int index, int code) {
+  const MenuKeys& keys = menu.keys;
   switch (row.kind) {
     case ROW_TEXT:
-      text_key(loop, row, code);
+      text_key(menu, row, code);
       break;
     case ROW_CHOICE:
       if (keys.is(code, MENU_LEFT) || keys.is(code, MENU_RIGHT)) {
         step_choice(row.list, keys.is(code, MENU_LEFT) ? -1 : 1);
-        setting_changed(loop, loop.menu.page, index, 0);
-      } else if (is_activate(loop, code)) {
-        activate_row(loop, row, index);
+        setting_changed(menu.page, index, 0);
+      } else if (is_activate(menu, code)) {
+        activate_row(menu, row, index);
       }
       break;
     case ROW_NUMBER:
       if (keys.is(code, MENU_LEFT) || keys.is(code, MENU_RIGHT)) {
         const double before = row.item->value;
         step_number(row.item, keys.is(code, MENU_LEFT) ? -1 : 1);
-        if (row.item->value != before) setting_changed(loop, loop.menu.page, index, before);
-      } else if (code == MENU_KEY_STAR && loop.menu.page == MENU_PAGE_BIKE_SETUP && row.item == &settings.stability) {
-        enter_menu_page(loop, MENU_PAGE_STABILITY);
+        if (row.item->value != before) setting_changed(menu.page, index, before);
+      } else if (code == MENU_KEY_STAR && menu.page == MENU_PAGE_BIKE_SETUP && row.item == &settings.stability) {
+        enter_menu_page(menu, MENU_PAGE_STABILITY);
       }
       break;
     case ROW_ACTION:
     case ROW_BINDING:
-      if (is_activate(loop, code)) activate_row(loop, row, index);
+      if (is_activate(menu, code)) activate_row(menu, row, index);
       break;
     case ROW_EMPTY:
       break;
@@ -94,47 +92,42 @@ void row_key(GameLoop& loop, const MenuRow& row, int index, int code) {
 
 }  // namespace
 
-int menu_row_at(GameLoop& loop, int x, int y) {
+int menu_row_at(const MenuState& menu, int x, int y) {
   const MenuUi& ui = menu_ui();
-  if (!loop.menu.open || ui.drawn_page != loop.menu.page) return -1;
+  if (!menu.open || ui.drawn_page != menu.page) return -1;
   for (size_t i = 0; i < ui.rects.size(); ++i)
     if (ui.rects[i].contains(x, y)) return static_cast<int>(i);
   return -1;
 }
 
-void menu_key(GameLoop& loop, int code) {
-  MenuState& menu = loop.menu;
-  if (!menu.open || menu.key_lock) return;
-  if (menu.page == MENU_PAGE_CHAT) {
-    chat_page_key(loop, code);
-    return;
-  }
+void menu_key(MenuState& menu, int code) {
+  if (!menu.open || menu.key_lock || menu.page == MENU_PAGE_CHAT) return;
   if (menu.page == MENU_PAGE_QUIT) {
     // Any key but "esc" (which the loop keeps for itself) ends the game.
     if (code != MENU_KEY_POINTER) menu.quit = true;
     return;
   }
-  const std::vector<MenuRow> rows = menu_rows(loop, menu.page);
+  const std::vector<MenuRow> rows = menu_rows(menu.page);
   if (rows.empty()) return;
   menu.cursor_row = std::clamp(menu.cursor_row, 0, static_cast<int>(rows.size()) - 1);
-  const MenuKeys& keys = loop.menu_keys;
-  const int x = loop.pointer_x, y = loop.pointer_y;
+  const MenuKeys& keys = menu.keys;
+  const int x = menu.pointer_x, y = menu.pointer_y;
 
   if (code == MENU_KEY_POINTER) {
     // Dragging: only sliders follow the held pointer.
-    const int index = menu_row_at(loop, x, y);
-    if (index >= 0) slide(loop, rows[static_cast<size_t>(index)], index, x, y);
+    const int index = menu_row_at(menu, x, y);
+    if (index >= 0) slide(menu, rows[static_cast<size_t>(index)], index, x, y);
     return;
   }
   if (keys.is(code, MENU_CURSOR_LEFT)) {
-    const int index = menu_row_at(loop, x, y);
+    const int index = menu_row_at(menu, x, y);
     if (index < 0 || rows[static_cast<size_t>(index)].kind == ROW_EMPTY) return;
     menu.cursor_row = index;
     const MenuRow& row = rows[static_cast<size_t>(index)];
     if (row.kind == ROW_NUMBER || row.kind == ROW_TEXT)
-      slide(loop, row, index, x, y);
+      slide(menu, row, index, x, y);
     else
-      activate_row(loop, row, index);
+      activate_row(menu, row, index);
     return;
   }
   if (keys.is(code, MENU_UP) || keys.is(code, MENU_DOWN)) {
@@ -148,5 +141,5 @@ void menu_key(GameLoop& loop, int code) {
     return;
   }
   const MenuRow& row = rows[static_cast<size_t>(menu.cursor_row)];
-  row_key(loop, row, menu.cursor_row, code);
+  row_key(menu, row, menu.cursor_row, code);
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/game_hooks.h"
+#include "ui/menu_game.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ double extras_rows(int page) {
     case MENU_PAGE_CONTROLS: return 1.3;
     case MENU_PAGE_GRAPHICS: return 6.6;
     case MENU_PAGE_SERIES: return FILL_REST;
-    case MENU_PAGE_MULTIPLAYER: return network_hooks().connected() ? FILL_REST : 1.3;
+    case MENU_PAGE_MULTIPLAYER: return menu_game().connected() ? FILL_REST : 1.3;
     default: return 0.3;
   }
 }

@@ -5,31 +5,20 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/config_file.h"
-#include "app/game_display.h"
-#include "app/game_hooks.h"
-#include "app/main_loop.h"
-#include "app/menu_lineup.h"
 #include "core/messages.h"
 #include "core/run_settings.h"
 #include "core/settings.h"
-#include "core/units.h"
 #include "physics/bike_setup.h"
-#include "platform/window.h"
 #include "race/demo_list.h"
 #include "race/points_series.h"
-#include "race/race_session.h"
-#include "race/race_setup.h"
 #include "track/track_list.h"
+#include "ui/bike_choices.h"
+#include "ui/menu_game.h"
 #include "ui/menu_internal.h"
 
 namespace {
 
 MenuUi ui;
-
-constexpr const char* DEFAULT_DEMO = "@demos/default.bldemo";
-constexpr int PLAYBACK_LAPS = 10;
-constexpr int TIME_TRIAL_LAPS = 1000;
 
 MenuRow action(const char* label, MenuAction act, int arg = 0) {
   MenuRow row;
@@ -200,104 +189,47 @@ std::vector<MenuRow> graphics_rows() {
           number(s.volume)};
 }
 
-std::vector<MenuRow> controls_rows(const GameLoop& loop) {
+std::vector<MenuRow> controls_rows() {
   std::vector<MenuRow> rows{back_to("Back to Main Menu", MENU_PAGE_MAIN)};
   for (int i = 0; i < BINDING_COUNT; ++i) {
     const ControlBinding& binding = settings.bindings[static_cast<size_t>(i)];
     MenuRow row = action(binding.label, ACT_BIND, i);
     row.kind = ROW_BINDING;
-    row.value = loop.pots.binding == &binding ? "Press a key or move an axis" : binding_text(binding);
+    row.value = menu_game().binding_waiting() == &binding ? "Press a key or move an axis" : binding_text(binding);
     rows.push_back(row);
   }
   return rows;
 }
 
-Bike* local_bike(const GameLoop& loop) {
-  return viewed_is_local(loop) ? race.slot_bike[loop.view.viewed_slot] : nullptr;
-}
-
-// A race the menu starts: the client leaves any server first, and the
-// menu closes when the race stands.
-void leave_server() {
-  const NetworkHooks& network = network_hooks();
-  if (network.connected()) network.disconnect();
-}
-
-bool race_started(GameLoop& loop, bool started) {
+// A race a page starts: the menu closes once the race stands; it stays
+// open, with a message, when the race could not start.
+bool race_started(MenuState& menu, bool started) {
   if (!started) {
     post_message("The race could not start");
     return false;
   }
-  loop.menu.open = false;
-  loop.menu.cursor_row = 0;
-  loop.view.viewed_slot = race.first_viewed_slot;
+  menu.open = false;
+  menu.cursor_row = 0;
   return true;
 }
 
-RaceSetup menu_race_setup(int32_t laps) {
-  const int selected = std::clamp(track_list.selected, 0, std::max(static_cast<int>(track_list.dirs.size()) - 1, 0));
-  const std::string track = track_list.dirs.empty() ? std::string() : track_list.dirs[static_cast<size_t>(selected)];
-  RaceSetup setup = player_race_setup(settings, track, laps);
-  setup.skill = settings.skill.current;
-  setup.practice = run_settings.practice;
-  setup.learning = run_settings.learning;
-  return setup;
+void start_new_race(MenuState& menu) {
+  menu.open = false;
+  if (!race_started(menu, menu_game().start_new_race())) menu.open = true;
 }
 
-void start_new_race(GameLoop& loop) {
-  loop.menu.open = false;
-  RaceSetup setup = menu_race_setup(static_cast<int32_t>(settings.laps.value));
-  int32_t codes[RACE_SLOTS];
-  for (int i = 0; i < RACE_SLOTS; ++i) codes[i] = settings.slot[static_cast<size_t>(i)].current;
-  setup.set_lineup(codes, player_identity(settings));
-  setup.record = settings.record.current == 1;
-  setup.race_length_ticks = static_cast<int32_t>(settings.minutes.value * 60 / dt);
-  leave_server();
-  const bool started = start_race(setup) != 0;
-  if (run_settings.rotate_lineup != 0) rotate_menu_lineup(settings, run_settings.rotate_lineup);
-  if (!race_started(loop, started)) loop.menu.open = true;
-}
-
-void start_time_trial(GameLoop& loop) {
-  RaceSetup setup = menu_race_setup(TIME_TRIAL_LAPS);
-  setup.time_trial = true;
-  leave_server();
-  race_started(loop, start_race(setup) != 0);
-}
-
-void play_demo(GameLoop& loop, int index) {
+void play_demo(MenuState& menu, int index) {
   if (index < 0 || index >= static_cast<int>(demo_list.files.size())) return;
-  const bool race_against = settings.playback_mode.current == 1;
-  RaceSetup setup = menu_race_setup(PLAYBACK_LAPS);
-  int32_t codes[RACE_SLOTS] = {};
-  if (race_against) {
-    // The player rides from the first gate the New Race lineup gives a human.
-    int gate = 0;
-    for (int i = 0; i < RACE_SLOTS; ++i)
-      if (settings.slot[static_cast<size_t>(i)].current == SLOT_HUMAN) {
-        gate = i;
-        break;
-      }
-    codes[gate] = SLOT_HUMAN;
-  }
-  setup.set_lineup(codes, player_identity(settings));
-  setup.playback_path = "@" + demo_list.files[static_cast<size_t>(index)];
-  setup.record = race_against && settings.record.current == 1;
-  if (setup.record && setup.playback_path == DEFAULT_DEMO) {
-    post_message("Can't record and play from same file - recording disabled");
-    setup.record = false;
-  }
-  leave_server();
-  race_started(loop, start_race(setup) != 0);
+  race_started(menu, menu_game().play_demo(index));
 }
 
-void open_chooser(GameLoop& loop, const MenuRow& row, int source_row) {
+void open_chooser(MenuState& menu, const MenuRow& row, int source_row) {
   ui.chooser_list = row.list;
   ui.chooser_title = row.chooser;
-  ui.chooser_return_page = loop.menu.page;
+  ui.chooser_return_page = menu.page;
   ui.chooser_source_row = source_row;
   ui.chooser_list_page = std::max(*row.list.current, 0) / MENU_LIST_ROWS;
-  enter_menu_page(loop, MENU_PAGE_CHOOSER);
+  enter_menu_page(menu, MENU_PAGE_CHOOSER);
 }
 
 int* list_page_of(int page, int* entries) {
@@ -316,54 +248,31 @@ int* list_page_of(int page, int* entries) {
   }
 }
 
-void turn_list_page(GameLoop& loop, int direction) {
+void turn_list_page(const MenuState& menu, int direction) {
   int entries = 0;
-  int* list_page = list_page_of(loop.menu.page, &entries);
+  int* list_page = list_page_of(menu.page, &entries);
   if (list_page) *list_page = std::clamp(*list_page + direction, 0, list_pages(entries) - 1);
 }
 
 bool valid_series() { return ui.series >= 0 && ui.series < static_cast<int>(series_list.size()); }
 
-void enter_series_event(GameLoop& loop) {
-  if (!valid_series() || series_list[static_cast<size_t>(ui.series)].finished()) return;
-  loop.menu.open = false;
-  leave_server();
-  if (!race_started(loop, start_series_event(ui.series, settings))) loop.menu.open = true;
+bool next_event_waits() { return valid_series() && !series_list[static_cast<size_t>(ui.series)].finished(); }
+
+void enter_series_event(MenuState& menu) {
+  if (!next_event_waits()) return;
+  menu.open = false;
+  if (!race_started(menu, menu_game().enter_series_event(ui.series))) menu.open = true;
 }
 
-// A ride of the next event's set-up that does not count for the series:
-// the field races as it will in the event (the robots do not explore).
-void practice_series_event(GameLoop& loop) {
-  if (!valid_series()) return;
-  RaceSetup setup;
-  if (!series_event_setup(ui.series, settings, &setup)) return;
-  select_track(setup.track);
-  leave_server();
-  race_started(loop, start_race(setup) != 0);
-}
-
-// "Switch To Selected Mode Now": a window of "xres" x "yres", or fullscreen
-// at the chosen mode's size (the desktop's for "Default Fullscreen").
-void switch_video_mode(GameLoop& loop) {
-  if (!loop.window) return;
-  const SettingItem& mode = settings.video_mode;
-  const int colour = run_settings.colour_depth & WINDOW_COLOUR_BITS;
-  if (mode.current == VIDEO_MODE_WINDOWED) {
-    switch_mode(loop.window, settings.xres.integer, settings.yres.integer, colour);
-    loop.windowed = true;
-    return;
-  }
-  int width = 0, height = 0;
-  if (mode.current > VIDEO_MODE_WINDOWED && std::sscanf(mode.choice(), "%dx%d", &width, &height) != 2)
-    width = height = 0;
-  switch_mode(loop.window, width, height, colour | WINDOW_FULLSCREEN);
-  loop.windowed = false;
+// A ride of the next event's set-up that does not count for the series.
+void practice_series_event(MenuState& menu) {
+  if (next_event_waits()) race_started(menu, menu_game().practice_series_event(ui.series));
 }
 
 void connect_or_disconnect() {
-  const NetworkHooks& network = network_hooks();
-  if (network.connected()) {
-    network.disconnect();
+  const MenuGame& game = menu_game();
+  if (game.connected()) {
+    game.disconnect();
     post_message("Disconnected");
     return;
   }
@@ -375,7 +284,7 @@ void connect_or_disconnect() {
     history[0] = name;
   }
   ui.history_position = -1;
-  network.connect(name.c_str());
+  game.connect(name.c_str());
 }
 
 }  // namespace
@@ -403,7 +312,7 @@ std::string menu_page_title(int page) {
   }
 }
 
-std::vector<MenuRow> menu_rows(GameLoop& loop, int page) {
+std::vector<MenuRow> menu_rows(int page) {
   Settings& s = settings;
   switch (page) {
     case MENU_PAGE_MAIN:
@@ -451,10 +360,10 @@ std::vector<MenuRow> menu_rows(GameLoop& loop, int page) {
     case MENU_PAGE_BIKE_SETUP: return bike_setup_rows();
     case MENU_PAGE_SUSPENSION: return suspension_rows();
     case MENU_PAGE_STABILITY: return stability_rows();
-    case MENU_PAGE_CONTROLS: return controls_rows(loop);
+    case MENU_PAGE_CONTROLS: return controls_rows();
     case MENU_PAGE_GRAPHICS: return graphics_rows();
     case MENU_PAGE_MULTIPLAYER: {
-      const bool connected = network_hooks().connected();
+      const bool connected = menu_game().connected();
       return {back_to("Back to Main Menu", MENU_PAGE_MAIN),
               action(connected ? "Disconnect" : "Connect", ACT_CONNECT), text(s.server_name, true),
               action("Request Restart", ACT_REQUEST_RESTART)};
@@ -464,71 +373,69 @@ std::vector<MenuRow> menu_rows(GameLoop& loop, int page) {
   }
 }
 
-void enter_menu_page(GameLoop& loop, int page, int row) {
-  if (page == MENU_PAGE_SERIES_LIST && loop.menu.page == MENU_PAGE_MAIN && series_event_in_progress() < 0)
-    load_series();
+void enter_menu_page(MenuState& menu, int page, int row) {
+  if (page == MENU_PAGE_SERIES_LIST && menu.page == MENU_PAGE_MAIN && series_event_in_progress() < 0) load_series();
   // Demos recorded since start-up show up too.
-  if (page == MENU_PAGE_PLAYBACK && loop.menu.page == MENU_PAGE_MAIN) build_demo_list();
+  if (page == MENU_PAGE_PLAYBACK && menu.page == MENU_PAGE_MAIN) build_demo_list();
   if (page == MENU_PAGE_SERIES) ui.series_table_top = 0;
   if (page == MENU_PAGE_MULTIPLAYER) ui.history_position = -1;
-  loop.menu.page = page;
-  loop.menu.cursor_row = row;
+  menu.page = page;
+  menu.cursor_row = row;
   ui.caret_item = nullptr;
 }
 
-void activate_row(GameLoop& loop, const MenuRow& row, int index) {
+void activate_row(MenuState& menu, const MenuRow& row, int index) {
+  const MenuGame& game = menu_game();
   switch (row.action) {
-    case ACT_PAGE: enter_menu_page(loop, row.arg); break;
+    case ACT_PAGE: enter_menu_page(menu, row.arg); break;
     case ACT_QUIT:
-      enter_menu_page(loop, MENU_PAGE_QUIT);
-      loop.menu.key_lock = true;
+      enter_menu_page(menu, MENU_PAGE_QUIT);
+      menu.key_lock = true;
       break;
-    case ACT_START_RACE: start_new_race(loop); break;
-    case ACT_START_TIME_TRIAL: start_time_trial(loop); break;
-    case ACT_CANCEL_CHOICE: enter_menu_page(loop, ui.chooser_return_page); break;
-    case ACT_PREV_LIST_PAGE: turn_list_page(loop, -1); break;
-    case ACT_NEXT_LIST_PAGE: turn_list_page(loop, 1); break;
+    case ACT_START_RACE: start_new_race(menu); break;
+    case ACT_START_TIME_TRIAL: race_started(menu, game.start_time_trial()); break;
+    case ACT_CANCEL_CHOICE: enter_menu_page(menu, ui.chooser_return_page); break;
+    case ACT_PREV_LIST_PAGE: turn_list_page(menu, -1); break;
+    case ACT_NEXT_LIST_PAGE: turn_list_page(menu, 1); break;
     case ACT_CHOOSE:
       if (ui.chooser_list.current) *ui.chooser_list.current = row.arg;
-      enter_menu_page(loop, ui.chooser_return_page);
-      setting_changed(loop, ui.chooser_return_page, ui.chooser_source_row, 0);
+      enter_menu_page(menu, ui.chooser_return_page);
+      setting_changed(ui.chooser_return_page, ui.chooser_source_row, 0);
       break;
-    case ACT_PLAY_DEMO: play_demo(loop, row.arg); break;
+    case ACT_PLAY_DEMO: play_demo(menu, row.arg); break;
     case ACT_OPEN_SERIES:
       if (row.arg < static_cast<int>(series_list.size())) {
         ui.series = row.arg;
-        enter_menu_page(loop, MENU_PAGE_SERIES);
+        enter_menu_page(menu, MENU_PAGE_SERIES);
       }
       break;
-    case ACT_ENTER_EVENT: enter_series_event(loop); break;
-    case ACT_PRACTICE_EVENT: practice_series_event(loop); break;
+    case ACT_ENTER_EVENT: enter_series_event(menu); break;
+    case ACT_PRACTICE_EVENT: practice_series_event(menu); break;
     case ACT_RESET_POINTS:
       if (valid_series()) reset_series_points(ui.series);
       break;
-    case ACT_BIND:
-      start_pot_watching(loop.window, &loop.pots, &settings.bindings[static_cast<size_t>(row.arg)]);
-      break;
-    case ACT_SWITCH_MODE: switch_video_mode(loop); break;
+    case ACT_BIND: game.bind_control(&settings.bindings[static_cast<size_t>(row.arg)]); break;
+    case ACT_SWITCH_MODE: game.switch_video_mode(); break;
     case ACT_CONNECT: connect_or_disconnect(); break;
     case ACT_REQUEST_RESTART:
-      if (network_hooks().connected()) network_hooks().request_restart();
+      if (game.connected()) game.request_restart();
       break;
     case ACT_NONE:
       if (row.kind == ROW_CHOICE) {
         if (row.chooser) {
-          open_chooser(loop, row, index);
+          open_chooser(menu, row, index);
         } else {
           step_choice(row.list, 1);
-          setting_changed(loop, loop.menu.page, index, 0);
+          setting_changed(menu.page, index, 0);
         }
       }
       break;
   }
 }
 
-void setting_changed(GameLoop& loop, int page, int row, double before) {
+void setting_changed(int page, int row, double before) {
   Settings& s = settings;
-  Bike* bike = local_bike(loop);
+  Bike* bike = menu_game().player_bike();
   switch (page) {
     case MENU_PAGE_BIKE_SETUP:
       if (row == 3) select_bike(s.bike.choice());

@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "data/safe_write.h"
 #include "testkit.h"
+#include "ui/bike_choices.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "testkit.h"
 #include "track/terrain.h"
 #include "track/track.h"
+#include "track/track_files.h"
 #include "track/track_load.h"
 
 namespace {
@@ -104,7 +105,7 @@ TEST_F(EditorLoopTest, ADragOfTheRaiseBrushThenSavingGivesTheTrackANewHash) {
   EXPECT_FALSE(editor().ground_changed);
   EXPECT_NE(track().hash, hash_before);
   EXPECT_EQ(track().hash, track_files_hash("flats"));
-  EXPECT_TRUE(testkit::file_exists(folders->home + "flats/terrain.hf"));
+  EXPECT_TRUE(testkit::file_exists(folders->home + find_track_files("flats").path("terrain.hf").substr(1)));
   EXPECT_EQ(testkit::read_file(folders->data + "flats/terrain.hf"), shipped_heights);
 }
 

@@ -239,7 +239,7 @@ TEST_F(LoopTest, TheChatKeyOpensTheChatPageAndCommandsRun) {
   pass();
   EXPECT_TRUE(loop.menu.open);
   EXPECT_EQ(loop.menu.page, MENU_PAGE_CHAT);
-  EXPECT_EQ(loop.chat.input, "");
+  EXPECT_EQ(loop.menu.chat.input, "");
   key(SDL_SCANCODE_T, false);
   text("/togglespy");
   tap(SDL_SCANCODE_RETURN);

@@ -11,6 +11,7 @@
 #include "track/terrain.h"
 #include "track/timing_gates.h"
 #include "track/track.h"
+#include "track/track_files.h"
 #include "track/track_load.h"
 #include "track_fixture.h"
 
@@ -304,7 +305,7 @@ TEST_F(Editor, SceneryMovesTurnsAndDeletesThroughHistoryAndSave) {
   for (int k = 0; k < 3; ++k) ASSERT_TRUE(editor_redo());
 
   ASSERT_TRUE(save_edited_track()) << editor().last_message;
-  EXPECT_EQ(testkit::read_file(folders.home + "vale/billboards"), "");
+  EXPECT_EQ(testkit::read_file(fixture::saved_file(folders.home, "vale", "billboards")), "");
   EXPECT_NE(track().hash, hash_before);  // the statues file is part of the hash
   UnloadTrack();
   ASSERT_EQ(LoadTrack("vale"), 1);
@@ -378,7 +379,6 @@ TEST_F(Editor, DecalsArePlacedMovedTurnedAndDeletedThroughHistoryAndSave) {
   set_terrain_renderer_hooks(recording);
   marked_ground.clear();
   const std::vector<Decal>& decals = track().terrain.decals;
-  const std::string home = folders.home + "vale/";
   ASSERT_EQ(decals.size(), 1u);
   EXPECT_EQ(decal_near(11.0f, 10.0f, 3.0f), 0);
   EXPECT_EQ(decal_near(20.0f, 20.0f, 3.0f), -1);
@@ -422,8 +422,8 @@ TEST_F(Editor, DecalsArePlacedMovedTurnedAndDeletedThroughHistoryAndSave) {
 
   // Only the decals changed: only their file is written.
   ASSERT_TRUE(save_edited_track()) << editor().last_message;
-  EXPECT_TRUE(testkit::file_exists(home + "decals"));
-  EXPECT_FALSE(testkit::file_exists(home + "terrain.hf"));
+  EXPECT_TRUE(testkit::file_exists(fixture::saved_file(folders.home, "vale", "decals")));
+  EXPECT_FALSE(testkit::file_exists(fixture::saved_file(folders.home, "vale", "terrain.hf")));
   UnloadTrack();
   ASSERT_EQ(LoadTrack("vale"), 1);
   ASSERT_EQ(track().terrain.decals.size(), 1u);
@@ -533,9 +533,11 @@ TEST_F(Editor, SaveWritesTheHomeCopyThatLoadsAsEdited) {
 
   const std::string home = folders.home + "vale/";
   for (const char* name : {"terrain.hf", "terrain.png", "shading.ppm", "shadingx2.ppm", "tilemap", "timing_gates"})
-    EXPECT_TRUE(testkit::file_exists(home + name)) << name;
-  for (const auto& entry : fs::directory_iterator(home))
-    EXPECT_EQ(entry.path().filename().string().find(".saving"), std::string::npos) << entry.path();
+    EXPECT_TRUE(testkit::file_exists(fixture::saved_file(folders.home, "vale", name))) << name;
+  // Nothing half-written is left: the index and the one set it names.
+  for (const auto& entry : fs::recursive_directory_iterator(home))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+  EXPECT_EQ(std::distance(fs::directory_iterator(home), fs::directory_iterator()), 2);
   EXPECT_EQ(testkit::read_file(shipped + "terrain.hf"), shipped_hf);  // the shipped data is never written
   const auto hash_saved = track().hash;
   EXPECT_NE(hash_saved, hash_before);
@@ -552,30 +554,99 @@ TEST_F(Editor, SaveWritesTheHomeCopyThatLoadsAsEdited) {
   EXPECT_EQ(track().timing.lap_sequence, edited.timing.lap_sequence);
 }
 
-TEST_F(Editor, AFailedSaveKeepsTheLastGoodTrack) {
+// The file-system steps of a save, the one numbered `fail_at` failing.
+int steps_taken = 0, fail_at = -1;
+const TrackSaveSteps& real_steps = real_track_save_steps();
+bool step_allowed() { return steps_taken++ != fail_at; }
+const TrackSaveSteps FAILING_STEPS{
+    [](const std::string& path) { return step_allowed() && real_steps.make_folder(path); },
+    [](const std::string& path, const std::string& bytes) { return step_allowed() && real_steps.write_file(path, bytes); },
+    [](const std::string& path) { return step_allowed() && real_steps.remove_folder(path); }};
+
+// A save that fails at any one of its steps leaves, for the loader, the
+// last good track whole or the new one whole, never a mix; the next save
+// goes through.
+TEST_F(Editor, ASaveFailingAtAnyStepLeavesTheOldTrackOrTheNewOne) {
+  stroke(TOOL_RAISE, 16.0f, 16.0f, 32);
+  ASSERT_TRUE(move_gate(1, 24.0f, 18.0f));
+  ASSERT_TRUE(save_edited_track());
+  const std::string copy = folders.home + "vale";
+  const std::string kept = testkit::scratch_dir("kept") + "vale";
+  fs::copy(copy, kept, fs::copy_options::recursive);
+  auto reload = [] {
+    UnloadTrack();
+    EXPECT_EQ(LoadTrack("vale"), 1);
+    editor_reset();
+  };
+  reload();
+  const Snapshot old_track = snapshot();
+  const auto old_hash = track().hash;
+  // The edit every attempt saves: ground, tiles, gates and scenery files.
+  auto edit = [&] {
+    stroke(TOOL_LOWER, 8.0f, 8.0f, 64);
+    editor().paint_kind = 1;
+    stroke(TOOL_PAINT, 18.0f, 18.0f, 1);
+    EXPECT_TRUE(move_gate(2, 12.0f, 24.0f));
+    EXPECT_TRUE(move_start(0, 4.0f, 4.0f));
+  };
+  edit();
+  ASSERT_TRUE(save_edited_track());
+  reload();
+  const Snapshot new_track = snapshot();
+  const auto new_hash = track().hash;
+  ASSERT_FALSE(new_track == old_track);
+
+  int kept_old = 0, kept_new = 0;
+  for (fail_at = 0;; ++fail_at) {
+    SCOPED_TRACE("failing step " + std::to_string(fail_at));
+    fs::remove_all(copy);
+    fs::copy(kept, copy, fs::copy_options::recursive);
+    reload();
+    ASSERT_TRUE(snapshot() == old_track);
+    edit();
+    steps_taken = 0;
+    set_track_save_steps(FAILING_STEPS);
+    const bool saved = save_edited_track();
+    set_track_save_steps(real_steps);
+    if (steps_taken <= fail_at) {
+      EXPECT_TRUE(saved);  // every step went through
+      break;
+    }
+    if (saved) {
+      ++kept_new;
+      reload();
+      EXPECT_TRUE(snapshot() == new_track);
+      EXPECT_EQ(track().hash, new_hash);
+      continue;
+    }
+    ++kept_old;
+    EXPECT_NE(editor().last_message.find("Can't open"), std::string::npos) << editor().last_message;
+    EXPECT_TRUE(editor().ground_changed);  // still unsaved
+    reload();
+    EXPECT_TRUE(snapshot() == old_track);
+    EXPECT_EQ(track().hash, old_hash);
+    // The next save, with nothing failing, goes through.
+    edit();
+    ASSERT_TRUE(save_edited_track()) << editor().last_message;
+    reload();
+    EXPECT_TRUE(snapshot() == new_track);
+  }
+  // Every step up to the index's switch fails the save; only removing the
+  // old set comes after it.
+  EXPECT_GT(kept_old, 5);
+  EXPECT_EQ(kept_new, 1);
+}
+
+// A track the check rejects is not saved at all.
+TEST_F(Editor, AnUnloadableTrackIsNotSaved) {
   stroke(TOOL_RAISE, 16.0f, 16.0f, 32);
   ASSERT_TRUE(save_edited_track());
-  const std::string home = folders.home + "vale/";
-  const std::string good_hf = testkit::read_file(home + "terrain.hf"), good_png = testkit::read_file(home + "terrain.png");
-  const auto good_hash = track().hash;
-
-  // The tile map's temporary name is taken by a folder: that file cannot be written.
-  fs::create_directories(home + "tilemap.saving/blocked");
+  const std::string good_hf = testkit::read_file(fixture::saved_file(folders.home, "vale", "terrain.hf"));
   stroke(TOOL_RAISE, 16.0f, 16.0f, 64);
-  EXPECT_FALSE(save_edited_track());
-  EXPECT_NE(editor().last_message.find("tilemap"), std::string::npos) << editor().last_message;
-  EXPECT_EQ(testkit::read_file(home + "terrain.hf"), good_hf);
-  EXPECT_EQ(testkit::read_file(home + "terrain.png"), good_png);
-  EXPECT_FALSE(testkit::file_exists(home + "terrain.hf.saving"));
-  EXPECT_EQ(track().hash, good_hash);
-  EXPECT_TRUE(editor().ground_changed);  // still unsaved
-
-  // A track the check rejects is not saved at all.
-  fs::remove_all(home + "tilemap.saving");
   track().timing.start_positions[0].x = -1.0f;
   EXPECT_FALSE(save_edited_track());
   EXPECT_NE(editor().last_message.find("Not saved"), std::string::npos);
-  EXPECT_EQ(testkit::read_file(home + "terrain.hf"), good_hf);
+  EXPECT_EQ(testkit::read_file(fixture::saved_file(folders.home, "vale", "terrain.hf")), good_hf);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "allocation_counter.h"
+#include "core/race_clock.h"
 #include "protocol/password_proof.h"
 #include "server_peers.h"
 
@@ -154,6 +155,20 @@ TEST_F(ServerTest, AFloodOfChatIsBoundedAndSilentClientsAreDropped) {
   now += 11;
   server_advance(now);
   EXPECT_EQ(server_rider_count(), 0);
+}
+
+// The server counts its own ticks: the game's race clock, which a client in
+// the same process races by, is left alone.
+TEST_F(ServerTest, TheServerKeepsItsOwnClock) {
+  race(peer(), "crf250||||\n1\nA");
+  ASSERT_TRUE(server.session.clock_running);
+  race_clock = -5;
+  for (int k = 0; k < 64; ++k) {
+    now += 1.0 / 32;
+    server_advance(now);
+  }
+  EXPECT_GT(server.session.clock, 200);
+  EXPECT_EQ(race_clock, -5);
 }
 
 TEST_F(ServerTest, RacingAllocatesNothingPerPacket) {

@@ -131,9 +131,9 @@ TEST_F(LapTiming, TimedRaceFixesItsLapsAtHalfTimeAndWhenTimeRunsOut) {
   // (a remote rider's): the race runs one lap further, once.
   b.crossing_ticks.resize(12, -1);
   b.crossing_ticks[11] = 990;
-  update_standings();
+  update_standings(race_clock);
   EXPECT_EQ(race.finish_lap, 5);
-  update_standings();
+  update_standings(race_clock);
   EXPECT_EQ(race.finish_lap, 5);
 }
 

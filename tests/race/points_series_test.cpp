@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/race_clock.h"
 #include "core/settings.h"
 #include "data/data_dirs.h"
 #include "race/lap_timing.h"
@@ -164,7 +165,7 @@ TEST_F(PointsSeries, RoundsAddTheirMotosAndTheTableShowsEveryKindOfCell) {
   EXPECT_EQ(final_table.rows[0].total, 114);
   EXPECT_EQ(final_table.rows[0].rounds[2], "50 (1-1)");
   RaceSetup setup;
-  EXPECT_FALSE(series_event_setup(0, settings, &setup));
+  EXPECT_FALSE(series_event_setup(0, &setup));
 }
 
 TEST_F(PointsSeries, LaterEventsStartInReverseOrderOfTheLastFinish) {
@@ -249,7 +250,7 @@ TEST_F(SeriesRecord, AnAbandonedEventCountsThePlayerOnlyWhenFinishedCleanly) {
     ride(1, 20, 3000);
     ride(3, 25, 3500);  // not in the series: takes no position
     ride(2, 25, 4000);
-    update_standings();
+    update_standings(race_clock);
     ASSERT_FALSE(race.results.results_final);
     mark_series_event_in_progress(0);
     record_series_result(false);
@@ -267,7 +268,7 @@ TEST_F(SeriesRecord, ADeclaredResultIsRecordedOnceAndKeptOnDisk) {
   ride(1, 60, 8000);
   ride(2, 60, 9500);
   ride(3, 60, 7000);
-  update_standings();  // everyone finished: the result is declared and recorded
+  update_standings(race_clock);  // everyone finished: the result is declared and recorded
   ASSERT_TRUE(race.results.results_final);
   EXPECT_EQ(standings_file(), "1 3 2 \n");
   // A new race in the game records only an event in progress.
@@ -284,7 +285,7 @@ TEST_F(SeriesRecord, AStandingsFileThatCannotBeWrittenLeavesTheSeriesUpdatedForT
   testkit::write_file(folders->home + "series", "a file where the folder should be");
   mark_series_event_in_progress(0);
   ride(0, 10, 900);
-  update_standings();
+  update_standings(race_clock);
   record_series_result(false);
   EXPECT_EQ(series_list[0].events_done, 1);
   EXPECT_FALSE(write_series_standings(series_list[0]));
@@ -293,7 +294,7 @@ TEST_F(SeriesRecord, AStandingsFileThatCannotBeWrittenLeavesTheSeriesUpdatedForT
 
 TEST_F(SeriesRecord, ResetForgetsTheResultsAndTheFile) {
   mark_series_event_in_progress(0);
-  update_standings();
+  update_standings(race_clock);
   record_series_result(false);
   ASSERT_TRUE(testkit::file_exists(folders->home + "series/cup.series_standings"));
   reset_series_points(0);

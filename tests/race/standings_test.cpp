@@ -54,7 +54,7 @@ TEST_F(Standings, OrderIsGatesThenEarlierCrossingThenSlot) {
   rider(1, {10, 20, 30});
   rider(2, {10, 19});
   rider(3, {10, 20});
-  update_standings();
+  update_standings(race_clock);
   ASSERT_EQ(race.results.standings_count, 4);
   int order[4];
   for (int k = 0; k < 4; ++k) order[k] = race.results.standings[k].slot;
@@ -66,7 +66,7 @@ TEST_F(Standings, StretchReferenceAveragesCleanRidesOfTheField) {
   rider(0, join({lap(0, 10 * SECOND), lap(60 * SECOND, 12 * SECOND)}));  // clean
   rider(1, join({lap(0, 11 * SECOND), lap(66 * SECOND, 11 * SECOND)}));  // clean
   rider(2, {0, 5 * SECOND, -1, 30 * SECOND});                             // cut through 2
-  update_standings();
+  update_standings(race_clock);
   // First lap: riders 0 and 1 over positions 1 to 3, 20 s and 22 s.
   EXPECT_EQ(stretch_reference(1, 3), 21 * SECOND);
   // A later lap's stretch: every normal lap each rider rode it cleanly.
@@ -75,7 +75,7 @@ TEST_F(Standings, StretchReferenceAveragesCleanRidesOfTheField) {
   EXPECT_EQ(stretch_reference(-1, 0), 0);
   free_slot(0);
   free_slot(1);
-  update_standings();
+  update_standings(race_clock);
   // Nobody rode it cleanly: a minute.
   EXPECT_EQ(stretch_reference(1, 3), 60 * SECOND);
 }
@@ -105,7 +105,7 @@ TEST_F(Standings, CuttingCostsTimeAndLongPenaltiesCostWholeLaps) {
     SCOPED_TRACE(c.what);
     free_slot(1);
     Bike& b = rider(1, c.log);
-    update_standings();
+    update_standings(race_clock);
     StandingsEntry e = entry_for(b);
     const StandingsEntry before = e;
     apply_cutting_penalty(e, b);

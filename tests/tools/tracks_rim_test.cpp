@@ -65,7 +65,6 @@ TEST_P(TrackRim, ABikeHeldFlatOutStaysInTheField) {
     race_clock = 0;
     RaceSetup trial = player_race_setup(settings, GetParam(), 1);
     trial.time_trial = true;
-    trial.player_settings = &settings;
     ASSERT_EQ(start_race(trial), 1);
     Bike& bike = *race.slot_bike[0];
     float nearest = track().terrain.extent;

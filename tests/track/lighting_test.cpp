@@ -6,6 +6,7 @@
 #include "data/texture_cache.h"
 #include "testkit.h"
 #include "track/track.h"
+#include "track/track_files.h"
 #include "track_fixture.h"
 
 namespace {
@@ -20,7 +21,7 @@ struct LightingFile : ::testing::Test {
   }
   void read(const std::string& text) {
     testkit::write_file(folders.data + "t/lighting", text);
-    ReadLighting("@t");
+    ReadLighting(find_track_files("t"));
   }
 };
 
@@ -28,7 +29,7 @@ TEST_F(LightingFile, MissingFileLeavesTheResetValues) {
   track().lighting.fog_colour[0] = 0.25f;
   track().lighting.fog_density = 0.5f;
   track().lighting.flares.resize(3);
-  ReadLighting("@nowhere");
+  ReadLighting(find_track_files("nowhere"));
   EXPECT_FLOAT_EQ(track().lighting.sun_vector[0], 1.0f);  // not normalised
   EXPECT_FLOAT_EQ(track().lighting.ambient[2], 0.5f);
   EXPECT_FLOAT_EQ(track().lighting.global_ambient[1], 0.2f);

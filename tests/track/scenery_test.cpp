@@ -9,6 +9,7 @@
 #include "track/terrain.h"
 #include "track/timing_gates.h"
 #include "track/track.h"
+#include "track/track_files.h"
 #include "track_fixture.h"
 
 namespace {
@@ -61,14 +62,14 @@ TEST_F(Scenery, BillboardsFileAndWriter) {
   data("t/billboards", "[ 1 2 3 ] 4 0.5 @tree.png\n[4 0 4] 6 1 #00ff80#@tree.png\n[ 5 5 ] 1 1 @tree.png\n[9 9 9] 1 1 @tree.png\n");
   CreateBillboard(0, 0, 0, 1, 1, "@tree.png");  // before the mark: not saved
   track().scenery.first_track_billboard = static_cast<int>(track().scenery.billboards.size());
-  ReadBillboards("@t");
+  ReadBillboards(find_track_files("t"));
   ASSERT_EQ(track().scenery.billboards.size(), 3u);  // reading stops at the malformed line
   CreateBillboard(7, 0, 7, 1, 1, "@missing.png");  // no texture name: not saved
   EXPECT_EQ(billboards_file_text(),
             "[1.000000 2.000000 3.000000] 4.000000 0.500000 @tree.png\n"
             "[4.000000 0.000000 4.000000] 6.000000 1.000000 #00ff80#@tree.png\n");
   ASSERT_TRUE(SaveBillboards("@t"));
-  EXPECT_EQ(testkit::read_file(folders.home + "t/billboards"), billboards_file_text());
+  EXPECT_EQ(testkit::read_file(fixture::saved_file(folders.home, "t", "billboards")), billboards_file_text());
 }
 
 TEST_F(Scenery, StatueMapsShapesAndBuckets) {
@@ -112,7 +113,7 @@ TEST_F(Scenery, StatueBucketsAtTheBorder) {
 TEST_F(Scenery, StatuesFileAndWriter) {
   data("t/statues", "[ 1 0.5 2 ] 1.5 @crate.jm @crate.png @box.shp\n[3 0 4] 0 @wall.jm @wall-repeat.png null\n");
   track().scenery.first_track_statue = 0;
-  ReadStatues("@t");
+  ReadStatues(find_track_files("t"));
   ASSERT_EQ(track().scenery.statues.size(), 2u);
   EXPECT_EQ(statues_file_text(),
             "[1.000000 0.500000 2.000000] 1.500000 @crate.jm @crate.png @box.shp\n"
@@ -160,7 +161,7 @@ TEST_F(Scenery, FlaggersFileWithSectionsClamped) {
                          "[ 31 0 31 ] 2 1 1 -1 -1 -1 @green.png @yellow.png\n"
                          "[ 32 0 32 ] 2 1 1 2 @green.png @yellow.png\n");
   track().timing.gates.resize(5);
-  ReadFlaggers("@t");
+  ReadFlaggers(find_track_files("t"));
   EXPECT_FLOAT_EQ(track().scenery.start_animation.duration, 2.5f);
   EXPECT_FLOAT_EQ(track().scenery.start_animation.end[1], 0.0f);
   EXPECT_STREQ(TextureName(track().scenery.start_animation.textures[0]), "@flag1.png");
@@ -175,19 +176,19 @@ TEST_F(Scenery, FlaggersFileWithSectionsClamped) {
 
 TEST_F(Scenery, FlaggersFileEndingAfterTheLapBoard) {
   data("t/flaggers", FLAGGERS);
-  ReadFlaggers("@t");
+  ReadFlaggers(find_track_files("t"));
   EXPECT_TRUE(track().scenery.flaggers.empty());
   EXPECT_EQ(track().scenery.start_animation.billboard, 0);
   EXPECT_EQ(track().scenery.lap_board.billboard, 1);
   data("t/flaggers", "[ 10 3 10 ] [ 10 0 10 ] 4 1.5\n");
-  ReadFlaggers("@t");
+  ReadFlaggers(find_track_files("t"));
   EXPECT_EQ(track().scenery.start_animation.billboard, -1);
   EXPECT_EQ(track().scenery.lap_board.billboard, -1);
   EXPECT_FLOAT_EQ(track().scenery.start_animation.duration, 1.0f);
 }
 
 TEST_F(Scenery, DecalBoundingBoxesAndBuckets) {
-  track().terrain.folder = "@t";
+  track().terrain.files = find_track_files("t");
   data("t/decals", "[ 20 15 ] 0 2 3 @tree.png\n[ 55 55 ] 1.5707964 2 3 @tree.png\n[ 1 1 ] 0 200 1 @tree.png\n");
   ReadDecals(track().terrain);
   ASSERT_EQ(track().terrain.decals.size(), 3u);

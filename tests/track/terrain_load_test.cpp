@@ -6,6 +6,7 @@
 #include "data/image_write.h"
 #include "testkit.h"
 #include "track/terrain.h"
+#include "track/track_files.h"
 #include "track_fixture.h"
 
 namespace {
@@ -164,16 +165,16 @@ TEST_F(TerrainLoad, SaveAndReloadQuantisesHeights) {
   EXPECT_FLOAT_EQ(t.min_height, -3.25f);
   EXPECT_FLOAT_EQ(t.max_height, 12.5f);
   // Written to the home folder, so the game reads them back from there.
-  EXPECT_TRUE(testkit::file_exists(folders.home + "hill/terrain.png"));
-  EXPECT_EQ(testkit::read_file(folders.home + "hill/terrain.hf"), "1 2.000000 -3.250000 12.500000\n");
-  EXPECT_FALSE(testkit::file_exists(folders.home + "hill/decals"));
+  EXPECT_TRUE(testkit::file_exists(fixture::saved_file(folders.home, "hill", "terrain.png")));
+  EXPECT_EQ(testkit::read_file(fixture::saved_file(folders.home, "hill", "terrain.hf")), "1 2.000000 -3.250000 12.500000\n");
+  EXPECT_FALSE(testkit::file_exists(fixture::saved_file(folders.home, "hill", "decals")));
   Terrain again;
   ASSERT_EQ(LoadTerrain(again, "@hill"), 1);
   float step = (12.5f + 3.25f) / 65535.0f;
   for (size_t k = 0; k < before.size(); ++k) EXPECT_NEAR(again.heights[k], before[k], step * 0.5f + 1e-5f) << k;
   EXPECT_EQ(again.shading, shading);  // shadingx2.ppm comes back unchanged
   EXPECT_EQ(again.tile_map[2], 1);
-  std::string doubled = testkit::read_file(folders.home + "hill/shading.ppm");
+  std::string doubled = testkit::read_file(fixture::saved_file(folders.home, "hill", "shading.ppm"));
   EXPECT_EQ(static_cast<uint8_t>(doubled[doubled.size() - 25 * 3 + 5]), 255);  // 255 doubled is capped
   EXPECT_EQ(static_cast<uint8_t>(doubled[doubled.size() - 1]), shading.back() * 2);
 }
@@ -188,14 +189,27 @@ TEST_F(TerrainLoad, SaveOfAFlatFieldKeepsItFlat) {
   for (float h : again.heights) EXPECT_FLOAT_EQ(h, 3.0f);
 }
 
-TEST_F(TerrainLoad, SaveStopsAtTheFileThatFails) {
+// The shading cannot be written: the save names it and saves nothing, so
+// the ground reads as before.
+bool (*const real_write)(const std::string&, const std::string&) = real_track_save_steps().write_file;
+TEST_F(TerrainLoad, AFailedSaveSavesNothing) {
   fixture::write_minimal_track(folders.data, "hill");
   ASSERT_EQ(LoadTerrain(t, "@hill"), 1);
-  testkit::write_file(folders.home + "hill/shading.ppm/blocker", "a folder in the way");
+  const std::vector<float> shipped = t.heights;
+  t.heights[7] = 9.0f;
+  TrackSaveSteps steps = real_track_save_steps();
+  steps.write_file = [](const std::string& path, const std::string& bytes) {
+    return path.find("shading.ppm") == std::string::npos && real_write(path, bytes);
+  };
+  set_track_save_steps(steps);
   EXPECT_EQ(SaveTerrain(t), 0);
+  set_track_save_steps(real_track_save_steps());
   EXPECT_STREQ(message_line(0), "Can't open 'shading.ppm'");
-  EXPECT_TRUE(testkit::file_exists(folders.home + "hill/terrain.hf"));
-  EXPECT_FALSE(testkit::file_exists(folders.home + "hill/tilemap"));
+  EXPECT_FALSE(testkit::file_exists(fixture::saved_file(folders.home, "hill", "terrain.hf")));
+  EXPECT_FALSE(testkit::file_exists(fixture::saved_file(folders.home, "hill", "tilemap")));
+  Terrain again;
+  ASSERT_EQ(LoadTerrain(again, "@hill"), 1);
+  EXPECT_EQ(again.heights, shipped);
 }
 
 }  // namespace

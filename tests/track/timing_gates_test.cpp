@@ -5,12 +5,16 @@
 #include "data/data_file.h"
 #include "testkit.h"
 #include "track/track.h"
+#include "track/track_check.h"
+#include "track_fixture.h"
 
 namespace {
 
+// Loads a file's timing as the track loader does, on a field wide enough
+// for every place below.
 void read(std::string text) {
   DataFile* file = df_open_stream(fmemopen(text.data(), text.size(), "rb"));
-  ReadTimingGates(file);
+  track().timing = loadable_timing(read_timing_gates(file), 1000.0f, nullptr);
   df_close(file);
 }
 
@@ -130,7 +134,7 @@ TEST(TimingGates, WriterRoundTrips) {
   EXPECT_EQ(written.substr(0, 52), "startinggate:\n[1.000000 2.000000 3.000000] 0.500000\n");
   EXPECT_NE(written.find("firstlap:\n0 100001 2 \nnormallap:\n1 2 \n"), std::string::npos);
   ASSERT_TRUE(SaveTimingGates("@oval"));
-  EXPECT_EQ(testkit::read_file(folders.home + "oval/timing_gates"), written);
+  EXPECT_EQ(testkit::read_file(fixture::saved_file(folders.home, "oval", "timing_gates")), written);
   std::vector<int32_t> sequence = track().timing.lap_sequence;
   read(written);
   EXPECT_EQ(track().timing.lap_sequence, sequence);

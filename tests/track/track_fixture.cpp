@@ -5,6 +5,7 @@
 #include "data/image_write.h"
 #include "platform/base/log.h"
 #include "testkit.h"
+#include "track/track_files.h"
 
 namespace fixture {
 
@@ -58,6 +59,10 @@ std::string start_log() {
   voxa_log_reset();
   voxa_log("VOXA_LOGFILE=%s", path.c_str());
   return path;
+}
+
+std::string saved_file(const std::string& home, const std::string& track, const std::string& file) {
+  return home + find_track_files(track).path(file).substr(1);
 }
 
 }  // namespace fixture

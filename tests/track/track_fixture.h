@@ -26,4 +26,8 @@ void write_minimal_track(const std::string& data, const std::string& dir, int sh
 // Starts the log in a scratch file and returns its path.
 std::string start_log();
 
+// Where the home folder `home` keeps file `file` of track `track` now: in
+// the saved set its index names, else in the home copy itself.
+std::string saved_file(const std::string& home, const std::string& track, const std::string& file);
+
 }  // namespace fixture

@@ -14,6 +14,7 @@
 #include "track/terrain.h"
 #include "track/timing_gates.h"
 #include "track/track.h"
+#include "track/track_files.h"
 #include "track/track_list.h"
 #include "track_fixture.h"
 
@@ -107,6 +108,33 @@ TEST_F(TrackLoad, LoadsEveryPartInOrder) {
   EXPECT_LT(hf, flags);
   EXPECT_LT(flags, statue);
   EXPECT_NE(statue, std::string::npos);
+}
+
+// What breaks the rules of a loadable track is corrected and reported, as
+// the track editor reports it.
+TEST_F(TrackLoad, TheLoaderReportsWhatItCorrects) {
+  testkit::write_file(folder + "timing_gates",
+                      "startinggate:\n[ 4 0 4 ] 0\n[ 20 0 4 ] 0\n"
+                      "checkpoints:\n3 [ 8 0 4 ] [ 1 0 0 ]\n3 [ 12 0 30 ] [ 0 0 1 ]\n3 [ 4 0 12 ] [ -1 0 0 ]\n"
+                      "firstlap:\n0 1 2\nnormallap:\n0 100001 2\n");
+  clear_messages();
+  ASSERT_EQ(LoadTrack("mesa"), 1);
+  EXPECT_STREQ(message_line(1), "Track 'mesa': Start position 2 is outside the field - left out");
+  EXPECT_STREQ(message_line(0), "Track 'mesa': Gate 1 is outside the field - left out");
+  EXPECT_EQ(track().timing.start_positions.size(), 1u);
+  EXPECT_EQ(track().timing.lap_sequence, (std::vector<int32_t>{0, 1, 0, 1}));
+  EXPECT_EQ(track().timing.start_gate_statues.size(), 1u);
+}
+
+// A load reads the home copy's saved set, which shadows the track folder.
+TEST_F(TrackLoad, TheSavedSetShadowsTheTrackFolder) {
+  std::string failed;
+  ASSERT_TRUE(save_track_files("mesa", {{"timing_gates", "startinggate:\n[ 5 0 5 ] 1\n"}}, &failed));
+  ASSERT_EQ(LoadTrack("mesa"), 1);
+  ASSERT_EQ(track().timing.start_positions.size(), 1u);
+  EXPECT_EQ(track().timing.start_positions[0].x, 5.0f);
+  EXPECT_TRUE(track().timing.gates.empty());
+  EXPECT_EQ(track().hash, track_files_hash("mesa"));
 }
 
 TEST_F(TrackLoad, HashFollowsOnlyTheFilesThatDecideTheRide) {

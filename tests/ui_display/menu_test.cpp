@@ -11,6 +11,7 @@
 
 #include "app/game_hooks.h"
 #include "app/main_loop.h"
+#include "app/menu_layer.h"
 #include "core/messages.h"
 #include "core/run_settings.h"
 #include "core/settings.h"
@@ -36,7 +37,7 @@ class MenuTest : public loop_kit::LoopTest {
     LoopTest::SetUp();
     if (HasFatalFailure()) return;  // no window: nothing to set up on it
     reset_menu_ui();
-    install_menu_layer();
+    install_menu_layer(&loop);
     // The pages are drawn with the game's own font, in a 640 x 480 window.
     testkit::write_file(folders->data + "font.png", testkit::read_file(testkit::game_dir() + "/font.png"));
     load_fonts();
@@ -56,11 +57,11 @@ class MenuTest : public loop_kit::LoopTest {
     if (!started) start(std::move(codes));
     started = true;
     loop.menu.open = true;
-    enter_menu_page(loop, page);
+    enter_menu_page(loop.menu, page);
     pass();
   }
   void press(MenuKey key) {
-    const int code = loop.menu_keys.code[key];
+    const int code = loop.menu.keys.code[key];
     ASSERT_NE(code, NO_KEY_CODE);
     handle_input_event(loop, code, true);
     handle_input_event(loop, code, false);
@@ -83,8 +84,8 @@ class MenuTest : public loop_kit::LoopTest {
     press(MENU_DOWN, row);
     ASSERT_EQ(loop.menu.cursor_row, row);
   }
-  int row_count() { return static_cast<int>(menu_rows(loop, loop.menu.page).size()); }
-  MenuRow row(int index) { return menu_rows(loop, loop.menu.page)[static_cast<size_t>(index)]; }
+  int row_count() { return static_cast<int>(menu_rows(loop.menu.page).size()); }
+  MenuRow row(int index) { return menu_rows(loop.menu.page)[static_cast<size_t>(index)]; }
   MenuRowRect rect(int index) {
     pass();  // drawn with the cursor where it is now
     return menu_ui().rects.at(static_cast<size_t>(index));
@@ -140,7 +141,7 @@ TEST_F(MenuTest, EveryMainPageRowOpensItsPageAndBackRowsReturnOnRowZero) {
   }
   // The two setup pages go back to Bike Setup.
   for (int page : {MENU_PAGE_SUSPENSION, MENU_PAGE_STABILITY}) {
-    enter_menu_page(loop, page);
+    enter_menu_page(loop.menu, page);
     press(MENU_DOWN, 3);
     type(" ");  // the space bar activates too
     EXPECT_EQ(loop.menu.page, page);
@@ -164,8 +165,8 @@ TEST_F(MenuTest, QuitLocksTheKeysThenAnyKeyButEscapeEndsTheGame) {
   EXPECT_FALSE(loop.menu.quit);
 
   loop.menu.open = true;
-  enter_menu_page(loop, MENU_PAGE_QUIT);
-  menu_key(loop, MENU_KEY_POINTER);  // the pointer moving is no key
+  enter_menu_page(loop.menu, MENU_PAGE_QUIT);
+  menu_key(loop.menu, MENU_KEY_POINTER);  // the pointer moving is no key
   EXPECT_FALSE(loop.menu.quit);
   type("q");
   EXPECT_TRUE(loop.menu.quit);
@@ -202,7 +203,7 @@ TEST_F(MenuTest, NumbersStepAndStayInTheirRange) {
   press(MENU_LEFT, 3);
   EXPECT_EQ(settings.laps.value, 0);
 
-  enter_menu_page(loop, MENU_PAGE_STABILITY);
+  enter_menu_page(loop.menu, MENU_PAGE_STABILITY);
   go_to_row(7);  // "Max Steering Force", step 5
   press(MENU_RIGHT);
   EXPECT_EQ(settings.max_steering_force.value, 405);
@@ -235,8 +236,8 @@ TEST_F(MenuTest, SliderPressesSetTheValueUnderThePointer) {
     EXPECT_NEAR(settings.brake_torque.value, c.value, 10.0);
   }
   // Dragging: the held pointer moving keeps setting it.
-  loop.pointer_x = r.slider1 - 1;
-  menu_key(loop, MENU_KEY_POINTER);
+  loop.menu.pointer_x = r.slider1 - 1;
+  menu_key(loop.menu, MENU_KEY_POINTER);
   EXPECT_NEAR(settings.brake_torque.value, 500, 10.0);
 }
 
@@ -244,9 +245,9 @@ TEST_F(MenuTest, ThePointerPicksRowsAndClicksActivateThem) {
   open(MENU_PAGE_MAIN);
   const MenuRowRect time_trial = rect(3);
   ASSERT_LT(time_trial.y0, time_trial.y1);
-  EXPECT_EQ(menu_row_at(loop, (time_trial.x0 + time_trial.x1) / 2, (time_trial.y0 + time_trial.y1) / 2), 3);
-  EXPECT_EQ(menu_row_at(loop, time_trial.x0, time_trial.y0), -1);  // edges are outside
-  EXPECT_EQ(menu_row_at(loop, 1, 1), -1);
+  EXPECT_EQ(menu_row_at(loop.menu, (time_trial.x0 + time_trial.x1) / 2, (time_trial.y0 + time_trial.y1) / 2), 3);
+  EXPECT_EQ(menu_row_at(loop.menu, time_trial.x0, time_trial.y0), -1);  // edges are outside
+  EXPECT_EQ(menu_row_at(loop.menu, 1, 1), -1);
   click((time_trial.x0 + time_trial.x1) / 2, (time_trial.y0 + time_trial.y1) / 2);
   EXPECT_EQ(loop.menu.page, MENU_PAGE_TIME_TRIAL);
   click(1, 1);  // nowhere near a row
@@ -261,7 +262,7 @@ TEST_F(MenuTest, TheWindowsPointerMovesTheCursorAndItsButtonActivates) {
   SDL_WarpMouseInWindow(window->sdl_window, (bike_setup.x0 + bike_setup.x1) / 2, (bike_setup.y0 + bike_setup.y1) / 2);
   pass();
   pass();
-  ASSERT_EQ(loop.menu.cursor_row, 5) << "pointer at " << loop.pointer_x << "," << loop.pointer_y;
+  ASSERT_EQ(loop.menu.cursor_row, 5) << "pointer at " << loop.menu.pointer_x << "," << loop.menu.pointer_y;
   SDL_Event event{};
   event.type = SDL_MOUSEBUTTONDOWN;
   event.button.button = SDL_BUTTON_LEFT;
@@ -610,7 +611,7 @@ TEST_F(MenuTest, TheChatPageKeepsWorking) {
   type("/togglespy");
   press(MENU_ENTER);
   EXPECT_EQ(settings.spy.integer, 1);
-  EXPECT_TRUE(loop.chat.input.empty());
+  EXPECT_TRUE(loop.menu.chat.input.empty());
 }
 
 // A two-robot series of three motos on the flats: the page lists it, the
@@ -648,7 +649,7 @@ TEST_F(MenuTest, ThePointsSeriesPagesEnterPractiseAndResetEvents) {
   EXPECT_EQ(race.lineup[2], SLOT_HUMAN);
 
   loop.menu.open = true;
-  enter_menu_page(loop, MENU_PAGE_SERIES);
+  enter_menu_page(loop.menu, MENU_PAGE_SERIES);
   go_to_row(1);  // "Enter Next Event"
   press(MENU_ENTER);
   EXPECT_FALSE(loop.menu.open);
@@ -658,7 +659,7 @@ TEST_F(MenuTest, ThePointsSeriesPagesEnterPractiseAndResetEvents) {
   record_series_result(false);  // the event abandoned: recorded as it stood
   EXPECT_EQ(series_list[0].events_done, 1);
   loop.menu.open = true;
-  enter_menu_page(loop, MENU_PAGE_SERIES);
+  enter_menu_page(loop.menu, MENU_PAGE_SERIES);
   go_to_row(3);  // "Reset Points"
   press(MENU_ENTER);
   EXPECT_EQ(series_list[0].events_done, 0);
@@ -680,7 +681,7 @@ TEST_F(MenuTest, PlaybackRaceAgainstRefusesToRecordOverItsDemo) {
   settings.playback_mode.current = 1;  // "Race Against"
   for (SettingItem& gate : settings.slot) gate.current = SLOT_EMPTY;
   settings.slot[3].current = SLOT_HUMAN;
-  enter_menu_page(loop, MENU_PAGE_PLAYBACK);  // the list takes in the demo just recorded
+  enter_menu_page(loop.menu, MENU_PAGE_PLAYBACK);  // the list takes in the demo just recorded
   int index = -1;
   for (size_t i = 0; i < demo_list.titles.size(); ++i)
     if (demo_list.titles[i] == "default") index = static_cast<int>(i);
@@ -714,7 +715,7 @@ TEST_F(MenuTest, EveryPageIsDrawnWithItsCursorRowLit) {
     glClearColor(0.5f, 0.6f, 0.7f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     set_overlay_viewport(loop.screen_width, loop.screen_height);
-    draw_menu(loop);
+    draw_menu(loop.menu, loop.screen_width, loop.screen_height);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     read();
     end_frame(window);
@@ -724,7 +725,7 @@ TEST_F(MenuTest, EveryPageIsDrawnWithItsCursorRowLit) {
                        MENU_PAGE_CONTROLS,   MENU_PAGE_GRAPHICS,   MENU_PAGE_MULTIPLAYER};
   for (int page : pages) {
     SCOPED_TRACE(page);
-    enter_menu_page(loop, page);
+    enter_menu_page(loop.menu, page);
     pass();
     press(MENU_DOWN);
     pass();
@@ -745,7 +746,7 @@ TEST_F(MenuTest, EveryPageIsDrawnWithItsCursorRowLit) {
 
   // Values stand right-aligned: the text of a choice ends near its row's
   // right end, however long it is.
-  enter_menu_page(loop, MENU_PAGE_BIKE_SETUP);
+  enter_menu_page(loop.menu, MENU_PAGE_BIKE_SETUP);
   pass();
   const MenuRowRect brake = menu_ui().rects.at(16);  // "Front Brake"
   const MenuRowRect arcade = menu_ui().rects.at(15);  // "Arcade Physics"
@@ -775,7 +776,7 @@ TEST(MenuLayout, PagesFitAndReadAt640By480And1920By1080) {
     for (int page : {MENU_PAGE_MAIN, MENU_PAGE_NEW_RACE, MENU_PAGE_BIKE_SETUP, MENU_PAGE_GRAPHICS,
                      MENU_PAGE_SERIES, MENU_PAGE_CONTROLS}) {
       SCOPED_TRACE(std::to_string(size[0]) + " page " + std::to_string(page));
-      const std::vector<MenuRow> rows = menu_rows(loop, page);
+      const std::vector<MenuRow> rows = menu_rows(page);
       int first = 0;
       const int last = static_cast<int>(rows.size()) - 1;
       const MenuLayout l = layout_menu_page(page, rows, size[0], size[1], last, &first, false);

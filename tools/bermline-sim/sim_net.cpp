@@ -11,6 +11,7 @@
 #include "autopilot/coach.h"
 #include "core/messages.h"
 #include "core/race_clock.h"
+#include "core/run_settings.h"
 #include "core/settings.h"
 #include "core/units.h"
 #include "net/client.h"
@@ -99,6 +100,13 @@ TraceReport measure(const RiderTrace traces[RACE_SLOTS], int32_t from_tick) {
   return r;
 }
 
+// The server's races ride with the configured rider's choices.
+int start_server_race(const RaceSetup& server) {
+  RaceSetup setup = server;
+  add_player_choices(&setup, settings, run_settings);
+  return start_race(setup);
+}
+
 void describe_rider(const SimOptions& o) {
   const RiderIdentity p = player_identity(settings);
   const std::string number = std::to_string(net.my_slot + 1);
@@ -114,6 +122,7 @@ int run_net_sim(const SimOptions& o, std::FILE* out, std::FILE* err) {
   start_race_core();
   reset_coaches();
   install_net_client();
+  set_online_race_start(start_server_race);
   net.fake_lag = o.fake_lag_ms / 1000.0;
   net.fake_loss = o.fake_loss_percent;
   net_connect(o.connect.c_str(), o.password.c_str());

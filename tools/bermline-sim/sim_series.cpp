@@ -96,6 +96,9 @@ int run_series(const SimOptions& o, std::FILE* out, std::FILE* err) {
   start_race_core();
   reset_coaches();
   const int64_t most_ticks = static_cast<int64_t>(o.max_seconds / dt);
+  // The coach rides the player's gate as the configuration sets him up.
+  RaceSetup player = player_race_setup(settings, "", 0);
+  add_player_choices(&player, settings, run_settings);
   int status = 0;
   while (!series_list[index].finished()) {
     const Series& series = series_list[index];
@@ -103,7 +106,7 @@ int run_series(const SimOptions& o, std::FILE* out, std::FILE* err) {
     std::fprintf(out, "Event %d of %zu: %s (%s)\n", series.events_done + 1, series.events.size(), event.name.c_str(),
                  event.track.c_str());
     std::fputs(lineup_text(series_event_lineup(series)).c_str(), out);
-    if (!start_series_event(index, settings)) {
+    if (!start_series_event(index, player)) {
       std::fprintf(err, "bermline-sim: can't start the event on '%s'\n", event.track.c_str());
       status = 1;
       break;

@@ -128,7 +128,7 @@ bool write_distance_sheet(const std::string& out_dir) {
   kit::Image sheet(cell_w * DETAIL_LEVELS, row_h * static_cast<int>(styles.size()) + small_h + 70, kit::hex(0xE8E8E4));
   kit::Image plate = number_plate_picture("23"), wheels = paint_wheel_texture(0);
   kit::Image gear = paint_rider_body_texture(0), helmet = paint_rider_head_texture(0);
-  const Vec3 target{0, 2.9, 3.6}, away = kit::normalized(Vec3{-10, 3.9, -10.6});
+  const Vec3 target{0, 2.9, 3.6}, away = kit::normalized_or_zero(Vec3{-10, 3.9, -10.6});
   for (size_t s = 0; s < styles.size(); ++s) {
     const BikeStyle& style = styles[s];
     kit::Image texture = paint_bike_texture(style, style.liveries[0]);

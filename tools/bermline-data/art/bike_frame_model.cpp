@@ -256,7 +256,7 @@ void add_exhaust(Mesh& metal, const BikeStyle& style, Detail d) {
   // Silencer: an oval can with a tail cap; built from the tail forwards so
   // its decal reads along it from the right.
   double length = style.two_stroke ? 1.15 : 1.5;
-  Vec3 start{0.47, 2.42, 4.88}, direction = kit::normalized(Vec3{-0.02, 0.36, 1});
+  Vec3 start{0.47, 2.42, 4.88}, direction = kit::normalized_or_zero(Vec3{-0.02, 0.36, 1});
   Vec3 end = start + direction * length;
   kit::RingOptions options;
   options.along_u = true;

@@ -51,7 +51,7 @@ inline constexpr double FRONT_DISC_X = -0.21, FRONT_DISC_RADIUS = 0.43;
 inline constexpr double REAR_DISC_X = 0.22, REAR_DISC_RADIUS = 0.37;
 
 // The steering axis, pointing up the fork.
-inline Vec3 steering_axis() { return kit::normalized(FORK_UPPER_CENTRE - FORK_LOWER_CENTRE); }
+inline Vec3 steering_axis() { return kit::normalized_or_zero(FORK_UPPER_CENTRE - FORK_LOWER_CENTRE); }
 // A point on the steering axis `s` feet above the anchor.
 inline Vec3 on_steering_axis(double s) { return FORK_UPPER_CENTRE + steering_axis() * s; }
 

@@ -21,8 +21,8 @@ Frame side_frame(double x) {
 Frame spine_frame(Vec3 at, Vec3 tangent, Vec3 side) {
   Frame f;
   f.origin = at;
-  f.z = kit::normalized(tangent);
-  f.x = kit::normalized(side - f.z * kit::dot(side, f.z));
+  f.z = kit::normalized_or_zero(tangent);
+  f.x = kit::normalized_or_zero(side - f.z * kit::dot(side, f.z));
   if (kit::length(f.x) < 0.5) f.x = kit::any_perpendicular(f.z);
   f.y = kit::cross(f.z, f.x);
   return f;
@@ -39,7 +39,7 @@ void bend(Mesh& mesh, size_t first, const std::function<Vec3(Vec3)>& offset) {
     for (int k = 0; k < 3; ++k) sums[t[k] - first] += face;
   }
   for (size_t i = 0; i < sums.size(); ++i)
-    if (kit::length(sums[i]) > 1e-12) mesh.vertices[first + i].normal = kit::normalized(sums[i]);
+    if (kit::length(sums[i]) > 1e-12) mesh.vertices[first + i].normal = kit::normalized_or_zero(sums[i]);
 }
 
 std::vector<Vec2> arch_section(double w, double h, double thickness, double skirt, int steps) {
@@ -77,7 +77,7 @@ Mesh outward_faces(const Mesh& mesh) {
   out.vertices = mesh.vertices;
   for (auto t : mesh.triangles) {
     Vec3 a = mesh.vertices[t[0]].position, b = mesh.vertices[t[1]].position, c = mesh.vertices[t[2]].position;
-    Vec3 face = kit::cross(b - a, c - a), n = kit::normalized(face), centre = (a + b + c) / 3;
+    Vec3 face = kit::cross(b - a, c - a), n = kit::normalized_or_zero(face), centre = (a + b + c) / 3;
     bool inward = std::fabs(centre.x) > 0.05 && n.x * centre.x < -0.5 * std::fabs(centre.x);
     double longest = std::max({kit::length(b - a), kit::length(c - b), kit::length(a - c)});
     bool sliver = kit::length(face) / longest < 0.045;  // narrower than a panel's edge

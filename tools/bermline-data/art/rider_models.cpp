@@ -26,7 +26,7 @@ Spine spine() {
   Spine s;
   s.pelvis = (mirror(HIP, 1) + mirror(HIP, -1)) / 2;
   s.neck = (mirror(SHOULDER, 1) + mirror(SHOULDER, -1)) / 2;
-  s.up = kit::normalized(s.neck - s.pelvis);
+  s.up = kit::normalized_or_zero(s.neck - s.pelvis);
   s.front = kit::cross(s.up, Vec3{1, 0, 0});
   s.length = kit::length(s.neck - s.pelvis);
   return s;
@@ -68,7 +68,7 @@ void add_torso(Mesh& mesh, Detail d, bool first_person) {
 // them (the far versions have none).
 void add_limb(Mesh& mesh, Vec3 a, Vec3 b, std::vector<double> radii, UvRect uv, Detail d, double overlap, bool root,
               int sides = 8) {
-  Vec3 dir = kit::normalized(b - a);
+  Vec3 dir = kit::normalized_or_zero(b - a);
   radii = pick_evenly(radii, d.of({4, 3, 3, 2, 2}));
   std::vector<Vec3> path;
   std::vector<Vec2> r;
@@ -93,7 +93,7 @@ void add_arm(Mesh& mesh, int i, Detail d) {
                      d.of({6, 4, 0, 0, 0}), ra::LOWER_SLEEVE);
   // The gloved hand wrapped round the grip: along the bar, a little above
   // and behind it.
-  Vec3 bar = kit::normalized(Vec3{side * 0.99, 0.15, 0.17});
+  Vec3 bar = kit::normalized_or_zero(Vec3{side * 0.99, 0.15, 0.17});
   Frame hand = spine_frame(p.hand[i] + Vec3{0, 0.03, 0.02}, bar, {0, 1, 0});
   kit::add_ellipsoid(mesh, hand, {0.1, 0.1, 0.14}, d.of({3, 2, 0, 0, 0}), d.of({6, 4, 0, 0, 0}), ra::GLOVE);
 }
@@ -102,7 +102,7 @@ void add_leg(Mesh& mesh, int i, Detail d) {
   const RiderPose& p = rider_rest_pose();
   add_limb(mesh, p.hip[i], p.knee[i], {0.25, 0.27, 0.25, 0.22, 0.2}, ra::THIGH, d, 0.08, true, 10);
   // Knee guard under the pants.
-  Vec3 shin = kit::normalized(p.foot[i] - p.knee[i]);
+  Vec3 shin = kit::normalized_or_zero(p.foot[i] - p.knee[i]);
   if (d.near())
     kit::add_ellipsoid(mesh, kit::frame_looking(p.knee[i] + Vec3{0, 0, -0.03}, shin), {0.2, 0.21, 0.2}, d.of({3, 2, 0, 0, 0}),
                        d.of({8, 6, 0, 0, 0}), ra::KNEE);

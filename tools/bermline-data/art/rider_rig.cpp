@@ -16,10 +16,10 @@ std::string rider_rig_word() {
 Vec3 solve_limb(Vec3 root, Vec3 target, double upper, double lower, Vec3 hint) {
   Vec3 to = target - root;
   double reach = std::clamp(kit::length(to), std::fabs(upper - lower) + 1e-6, upper + lower - 1e-6);
-  Vec3 dir = kit::normalized(to);
+  Vec3 dir = kit::normalized_or_zero(to);
   double along = (upper * upper - lower * lower + reach * reach) / (2 * reach);
   double out = std::sqrt(std::max(0.0, upper * upper - along * along));
-  Vec3 bend = kit::normalized(hint - dir * kit::dot(hint, dir));
+  Vec3 bend = kit::normalized_or_zero(hint - dir * kit::dot(hint, dir));
   return root + dir * along + bend * out;
 }
 

@@ -3,7 +3,7 @@
 namespace kit {
 
 int Mesh::add_vertex(Vec3 position, Vec3 normal, double u, double v) {
-  vertices.push_back({position, normalized(normal), u, v});
+  vertices.push_back({position, normalized_or_zero(normal), u, v});
   return static_cast<int>(vertices.size()) - 1;
 }
 
@@ -45,7 +45,7 @@ void transform(Mesh& mesh, const Mat3& rotation, Vec3 offset, size_t first) {
   for (size_t i = first; i < mesh.vertices.size(); ++i) {
     Vertex& v = mesh.vertices[i];
     v.position = rotation * v.position + offset;
-    v.normal = normalized(rotation * v.normal);
+    v.normal = normalized_or_zero(rotation * v.normal);
   }
 }
 
@@ -58,7 +58,7 @@ void scale(Mesh& mesh, Vec3 f, size_t first) {
     Vertex& v = mesh.vertices[i];
     v.position = {v.position.x * f.x, v.position.y * f.y, v.position.z * f.z};
     // Normals transform by the inverse scale.
-    v.normal = normalized({v.normal.x / f.x, v.normal.y / f.y, v.normal.z / f.z});
+    v.normal = normalized_or_zero({v.normal.x / f.x, v.normal.y / f.y, v.normal.z / f.z});
   }
 }
 
@@ -89,7 +89,7 @@ void compute_normals(Mesh& mesh) {
     for (int k = 0; k < 3; ++k) sums[t[k]] += face;
   }
   for (size_t i = 0; i < sums.size(); ++i)
-    if (length(sums[i]) > 1e-12) mesh.vertices[i].normal = normalized(sums[i]);
+    if (length(sums[i]) > 1e-12) mesh.vertices[i].normal = normalized_or_zero(sums[i]);
 }
 
 }  // namespace kit

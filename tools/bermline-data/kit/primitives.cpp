@@ -49,8 +49,8 @@ void add_cap(Mesh& mesh, const std::vector<Vec3>& ring, Vec3 normal, UvRect uv) 
 Frame frame_looking(Vec3 origin, Vec3 forward, Vec3 up) {
   Frame f;
   f.origin = origin;
-  f.z = normalized(forward);
-  f.x = normalized(cross(up, f.z));
+  f.z = normalized_or_zero(forward);
+  f.x = normalized_or_zero(cross(up, f.z));
   if (length(f.x) < 0.5) f.x = any_perpendicular(f.z);
   f.y = cross(f.z, f.x);
   return f;
@@ -82,7 +82,7 @@ void add_rings(Mesh& mesh, const std::vector<std::vector<Vec3>>& rings, UvRect u
     }
   double sign = (options.closed_around && outward < 0) ? -1 : 1;
   if (options.flip) sign = -sign;
-  for (Vec3& v : normals) v = normalized(v) * sign;
+  for (Vec3& v : normals) v = normalized_or_zero(v) * sign;
   // Collapsed rings (poles) take the average normal of their neighbours.
   for (size_t i = 0; i < rows; ++i) {
     bool degenerate = true;
@@ -94,7 +94,7 @@ void add_rings(Mesh& mesh, const std::vector<std::vector<Vec3>>& rings, UvRect u
       size_t r = (k % long(rows) + rows) % rows;
       for (size_t j = 0; j < n; ++j) sum += normals[r * n + j];
     }
-    for (size_t j = 0; j < n; ++j) normals[i * n + j] = normalized(sum);
+    for (size_t j = 0; j < n; ++j) normals[i * n + j] = normalized_or_zero(sum);
   }
 
   // Texture parameters.
@@ -123,8 +123,8 @@ void add_rings(Mesh& mesh, const std::vector<std::vector<Vec3>>& rings, UvRect u
 
   if (options.closed_around && !options.closed_along) {
     double flip = options.flip ? -1 : 1;
-    if (options.cap_start) add_cap(mesh, rings.front(), normalized(centres[0] - centres[1]) * flip, uv);
-    if (options.cap_end) add_cap(mesh, rings.back(), normalized(centres[rows - 1] - centres[rows - 2]) * flip, uv);
+    if (options.cap_start) add_cap(mesh, rings.front(), normalized_or_zero(centres[0] - centres[1]) * flip, uv);
+    if (options.cap_end) add_cap(mesh, rings.back(), normalized_or_zero(centres[rows - 1] - centres[rows - 2]) * flip, uv);
   }
 }
 
@@ -180,11 +180,11 @@ std::vector<std::vector<Vec3>> tube_rings(const std::vector<Vec3>& path, const s
   if (n < 2) return rings;
   std::vector<Vec3> tangents(n);
   for (size_t i = 0; i < n; ++i)
-    tangents[i] = normalized(path[std::min(i + 1, n - 1)] - path[i == 0 ? 0 : i - 1]);
-  Vec3 normal = normalized(up - tangents[0] * dot(up, tangents[0]));
+    tangents[i] = normalized_or_zero(path[std::min(i + 1, n - 1)] - path[i == 0 ? 0 : i - 1]);
+  Vec3 normal = normalized_or_zero(up - tangents[0] * dot(up, tangents[0]));
   if (length(normal) < 0.5) normal = any_perpendicular(tangents[0]);
   for (size_t i = 0; i < n; ++i) {
-    if (i > 0) normal = normalized(rotation_between(tangents[i - 1], tangents[i]) * normal);
+    if (i > 0) normal = normalized_or_zero(rotation_between(tangents[i - 1], tangents[i]) * normal);
     Vec3 side = cross(normal, tangents[i]);
     Vec2 r = radii[std::min(i, radii.size() - 1)];
     std::vector<Vec3> ring;

@@ -22,12 +22,12 @@ constexpr double NEAR = 0.05;
 
 void render_model(Canvas& canvas, const Camera& camera, const Model& model, const Image* texture,
                   const Mat3& rotation, Vec3 offset, Vec3 sun) {
-  Vec3 back = normalized(camera.eye - camera.target);
-  Vec3 right = normalized(cross(camera.up, back));
+  Vec3 back = normalized_or_zero(camera.eye - camera.target);
+  Vec3 right = normalized_or_zero(cross(camera.up, back));
   Vec3 up = cross(back, right);
   int width = canvas.colour.width, height = canvas.colour.height;
   double focal = height / 2.0 / std::tan(camera.fov_degrees * PI / 360);
-  Vec3 light = normalized(sun);
+  Vec3 light = normalized_or_zero(sun);
 
   for (const Mesh& mesh : model.meshes) {
     if (mesh.material.shininess < 0) continue;  // the highlight layer is drawn additively in the game
@@ -40,7 +40,7 @@ void render_model(Canvas& canvas, const Camera& camera, const Model& model, cons
       world.push_back(p);
       points.push_back({width / 2.0 + dot(d, right) / std::max(depth, NEAR) * focal,
                         height / 2.0 - dot(d, up) / std::max(depth, NEAR) * focal, depth,
-                        normalized(rotation * v.normal), v.u, v.v});
+                        normalized_or_zero(rotation * v.normal), v.u, v.v});
     }
     for (auto t : mesh.triangles) {
       const Projected &a = points[t[0]], &b = points[t[1]], &c = points[t[2]];
@@ -67,10 +67,10 @@ void render_model(Canvas& canvas, const Camera& camera, const Model& model, cons
           Colour surface{1, 1, 1, 1};
           if (texture) surface = sample(*texture, u * texture->width, v * texture->height, true);
           if (surface.a < 0.5f) continue;
-          Vec3 n = normalized((a.normal * ia + b.normal * ib + c.normal * ic) / sum);
+          Vec3 n = normalized_or_zero((a.normal * ia + b.normal * ib + c.normal * ic) / sum);
           double diffuse = std::max(0.0, dot(n, light));
-          Vec3 view = normalized(camera.eye - (world[t[0]] * wa + world[t[1]] * wb + world[t[2]] * wc));
-          Vec3 half = normalized(light + view);
+          Vec3 view = normalized_or_zero(camera.eye - (world[t[0]] * wa + world[t[1]] * wb + world[t[2]] * wc));
+          Vec3 half = normalized_or_zero(light + view);
           double shine = std::max(1.0, mesh.material.shininess);
           double specular = diffuse > 0 ? std::pow(std::max(0.0, dot(n, half)), shine) : 0;
           float lit = static_cast<float>(0.38 + 0.72 * diffuse);

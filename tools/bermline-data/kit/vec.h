@@ -1,8 +1,10 @@
 // Small vector and rotation helpers for building models (bike space: x to
-// the rider's right, y up, z to the rear; feet).
+// the rider's right, y up, z to the rear; feet), over the game's Vec3.
 #pragma once
 
 #include <cmath>
+
+#include "core/vec3.h"
 
 namespace kit {
 
@@ -17,32 +19,17 @@ inline Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
 inline Vec2 operator*(Vec2 a, double s) { return {a.x * s, a.y * s}; }
 inline double cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
 
-struct Vec3 {
-  double x = 0, y = 0, z = 0;
-};
-
-inline Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec3 operator-(Vec3 a) { return {-a.x, -a.y, -a.z}; }
-inline Vec3 operator*(Vec3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-inline Vec3 operator*(double s, Vec3 a) { return a * s; }
-inline Vec3 operator/(Vec3 a, double s) { return {a.x / s, a.y / s, a.z / s}; }
-inline Vec3& operator+=(Vec3& a, Vec3 b) { return a = a + b; }
-inline double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline Vec3 cross(Vec3 a, Vec3 b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-inline double length(Vec3 a) { return std::sqrt(dot(a, a)); }
-inline Vec3 normalized(Vec3 a) {
-  double l = length(a);
-  return l > 1e-12 ? a / l : Vec3{0, 0, 0};
-}
-inline Vec3 lerp(Vec3 a, Vec3 b, double t) { return a + (b - a) * t; }
+using ::cross;
+using ::dot;
+using ::length;
+using ::lerp;
+using ::normalized_or_zero;
+using ::Vec3;
 
 // A unit vector perpendicular to `a`.
 inline Vec3 any_perpendicular(Vec3 a) {
   Vec3 helper = std::fabs(a.x) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
-  return normalized(cross(a, helper));
+  return normalized_or_zero(cross(a, helper));
 }
 
 // Rotation matrix, rows r[0..2]; v' = M v.
@@ -71,7 +58,7 @@ inline Mat3 transpose(const Mat3& m) {
 
 // Right-handed rotation by `angle` radians about a unit `axis`.
 inline Mat3 rotation(Vec3 axis, double angle) {
-  Vec3 a = normalized(axis);
+  Vec3 a = normalized_or_zero(axis);
   double c = std::cos(angle), s = std::sin(angle), t = 1 - c;
   Mat3 m;
   m.r[0] = {t * a.x * a.x + c, t * a.x * a.y - s * a.z, t * a.x * a.z + s * a.y};

@@ -44,7 +44,7 @@ void scenery_shadow(const Heightfield& ground, Vec3 sun, const std::vector<Shado
   double flat = std::hypot(sun.x, sun.z);
   if (flat < 1e-6 || sun.y <= 0) return;
   const double dx = sun.x / flat, dz = sun.z / flat, rise = sun.y / flat;
-  const double stretch = 1 / std::max(0.2, normalized(sun).y);
+  const double stretch = 1 / std::max(0.2, normalized_or_zero(sun).y);
   for (const ShadowCaster& c : casters) {
     // The blob falls away from the sun, stretched along the sun's direction.
     double cx = c.x - dx * c.height / rise, cz = c.z - dz * c.height / rise;
@@ -99,9 +99,9 @@ Vec3 ring_normal(const Heightfield& ground, int i, int j) {
     int ai = std::clamp(i + a[0], 0, ground.size - 1), aj = std::clamp(j + a[1], 0, ground.size - 1);
     int bi = std::clamp(i + b[0], 0, ground.size - 1), bj = std::clamp(j + b[1], 0, ground.size - 1);
     Vec3 pa{ai * s, ground.at(ai, aj), aj * s}, pb{bi * s, ground.at(bi, bj), bj * s};
-    sum += normalized(cross(pb - c, pa - c));
+    sum += normalized_or_zero(cross(pb - c, pa - c));
   }
-  return normalized(sum);
+  return normalized_or_zero(sum);
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ Vec3 ring_normal(const Heightfield& ground, int i, int j) {
 GroundLight bake_ground_light(const Heightfield& ground, const LightingSpec& light,
                               const std::vector<ShadowCaster>& casters) {
   const int p = ground.size;
-  const Vec3 sun = normalized(light.sun_vector);
+  const Vec3 sun = normalized_or_zero(light.sun_vector);
   std::vector<float> shadow = land_shadow(ground, sun);
   scenery_shadow(ground, sun, casters, shadow);
   shadow = blurred(shadow, p, 1);

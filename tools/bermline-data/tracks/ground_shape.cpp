@@ -238,7 +238,7 @@ Vec3 Heightfield::normal_at(double x, double z) const {
   double d = spacing;
   double dx = height_at(x + d, z) - height_at(x - d, z);
   double dz = height_at(x, z + d) - height_at(x, z - d);
-  return normalized(Vec3{-dx, 2 * d, -dz});
+  return normalized_or_zero(Vec3{-dx, 2 * d, -dz});
 }
 
 double Heightfield::min_height() const { return *std::min_element(heights.begin(), heights.end()); }

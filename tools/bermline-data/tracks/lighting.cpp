@@ -21,7 +21,7 @@ std::string vector_line(const char* keyword, Vec3 v) {
 // The look of the sky in direction d (unit).
 Colour sky_colour(const LightingSpec& light, Vec3 d) {
   const SkyStyle& style = light.sky;
-  const Vec3 sun = normalized(light.sun_vector);
+  const Vec3 sun = normalized_or_zero(light.sun_vector);
   double elevation = std::asin(std::clamp(d.y, -1.0, 1.0));
   double azimuth = std::atan2(d.x, -d.z);  // 0 towards -z, growing towards +x
   double sun_angle = std::acos(std::clamp(dot(d, sun), -1.0, 1.0));
@@ -114,7 +114,7 @@ Image sky_face(const LightingSpec& light, const std::string& face, int size) {
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       double a = (x + 0.5) / size * 2 - 1, b = 1 - (y + 0.5) / size * 2;
-      Vec3 d = normalized(axes.forward + axes.right * a + axes.up * b);
+      Vec3 d = normalized_or_zero(axes.forward + axes.right * a + axes.up * b);
       image.at(x, y) = sky_colour(light, d);
     }
   return image;
@@ -133,7 +133,7 @@ Image sky_environment(const LightingSpec& light, int size) {
       double r = std::sqrt(s * s + t * t);
       double angle = std::min(r, 0.5) * 2 * M_PI;
       double across = r > 0 ? std::sin(angle) / r : 0;
-      image.at(x, y) = sky_colour(light, normalized(Vec3{s * across, std::cos(angle), t * across}));
+      image.at(x, y) = sky_colour(light, normalized_or_zero(Vec3{s * across, std::cos(angle), t * across}));
     }
   return image;
 }

@@ -1,15 +1,16 @@
-#include "app/chat_line.h"
+#include "ui/chat_line.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
-#include "app/game_hooks.h"
-#include "app/main_loop.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "render/render_stats.h"
 #include "track/track_load.h"
+#include "ui/menu.h"
+#include "ui/menu_game.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ bool run_command(const char* name) {
     return true;
   }
   if (is_command(name, "renderstats", &rest)) {
-    draw_hooks().start_render_stats();
+    start_render_stats();
     return true;
   }
   if (is_command(name, "togglespy", &rest)) {
@@ -82,23 +83,22 @@ void submit_chat_line(ChatLine* chat, double game_clock) {
     post_message("No one likes a spammer");
     return;
   }
-  const NetworkHooks& network = network_hooks();
-  if (!network.connected()) {
+  const MenuGame& game = menu_game();
+  if (!game.connected()) {
     post_message("Not connected to server");
     return;
   }
-  network.send_chat(line.substr(0, CHAT_SEND_BYTES).c_str());
+  game.send_chat(line.substr(0, CHAT_SEND_BYTES).c_str());
   chat->last_sent = game_clock;
   remember(chat);
 }
 
-void chat_page_key(GameLoop& loop, int code) {
-  MenuState& menu = loop.menu;
+void chat_page_key(MenuState& menu, int code, double game_clock) {
   if (!menu.open || menu.page != MENU_PAGE_CHAT || menu.key_lock) return;
-  ChatLine& chat = loop.chat;
-  const MenuKeys& keys = loop.menu_keys;
+  ChatLine& chat = menu.chat;
+  const MenuKeys& keys = menu.keys;
   if (keys.is(code, MENU_ENTER) || keys.is(code, MENU_KEYPAD_ENTER)) {
-    submit_chat_line(&chat, loop.pacing.game_clock);
+    submit_chat_line(&chat, game_clock);
   } else if (keys.is(code, MENU_UP)) {
     walk_history(&chat, 1);
   } else if (keys.is(code, MENU_DOWN)) {

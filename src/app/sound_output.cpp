@@ -1,12 +1,11 @@
-#include "platform/audio_output.h"
-
-#include <SDL.h>
+#include "app/sound_output.h"
 
 #include <algorithm>
-#include <atomic>
 
+#include "platform/audio_device.h"
 #include "platform/base/log.h"
 #include "platform/base/options.h"
+#include "sound/audio_driver.h"
 #include "sound/mix_ahead.h"
 #include "sound/mixer.h"
 
@@ -19,40 +18,21 @@ constexpr int LOWEST_RATE = 4000;
 constexpr int HIGHEST_RATE = 192000;
 
 struct LiveAudio {
-  SDL_AudioDeviceID device = 0;
+  AudioStream* stream = nullptr;
   Mixer* mixer = nullptr;
   MixAhead queue;
-  std::atomic<bool> thread_began{false};
 };
 
 bool is_open = false;
 
-// The device asks for its next block of sound.
-void fill_device(void* userdata, Uint8* stream, int length) {
-  LiveAudio* audio = static_cast<LiveAudio*>(userdata);
-  if (!audio->thread_began.exchange(true)) voxa_log("Audio thread begin\n");
-  take_mixed_sound(&audio->queue, stream, length);
-}
-
-int device_buffer_frames(int fragment) {
-  int frames = 1;
-  while (frames < fragment) frames <<= 1;
-  return frames;
-}
-
-// A device that plays one channel mixes everything onto it; any other
-// gets stereo.
-int device_channels() {
-  SDL_AudioSpec spec{};
-  if (SDL_GetAudioDeviceSpec(0, 0, &spec) == 0 && spec.channels == 1) return 1;
-  return 2;
+void fill_stream(void* userdata, uint8_t* out, int bytes) {
+  take_mixed_sound(&static_cast<LiveAudio*>(userdata)->queue, out, bytes);
 }
 
 void close_live(void* state) {
   LiveAudio* audio = static_cast<LiveAudio*>(state);
   voxa_log("Closing audio\n");
-  SDL_CloseAudioDevice(audio->device);  // waits for the callback to end
-  if (audio->thread_began) voxa_log("Audio thread end\n");
+  close_audio_stream(audio->stream);
   destroy_mixer(audio->mixer);
   delete audio;
   is_open = false;
@@ -64,12 +44,7 @@ void* open_live(void*) {
     voxa_log("Audio already open\n");
     return nullptr;
   }
-  if (!SDL_WasInit(SDL_INIT_AUDIO)) {
-    voxa_log("No audio device\n");
-    return nullptr;
-  }
-  const char* name = SDL_GetAudioDeviceName(0, 0);
-  voxa_log("Found a %s\n", name ? name : SDL_GetCurrentAudioDriver());
+  if (!find_audio_device()) return nullptr;
 
   const int budget = voxa_option_int("sound-channels", DEFAULT_CHANNEL_BUDGET);
   const int asked_rate = voxa_option_int("sound-rate", DEFAULT_RATE);
@@ -82,28 +57,24 @@ void* open_live(void*) {
   voxa_log("Waveout mixahead: %d\n", ahead * 1000 / FRAGMENTS_PER_SECOND);
 
   LiveAudio* audio = new LiveAudio;
-  const int channels = device_channels();
+  const int channels = audio_device_channels();
   audio->mixer = create_mixer(rate, fragment, channels == 2, budget);
   set_up_mix_ahead(&audio->queue, audio->mixer, ahead);
-  SDL_AudioSpec wanted{};
-  wanted.freq = rate;
-  wanted.format = AUDIO_U8;
-  wanted.channels = static_cast<Uint8>(channels);
-  wanted.samples = static_cast<Uint16>(device_buffer_frames(fragment));
-  wanted.callback = fill_device;
-  wanted.userdata = audio;
-  SDL_AudioSpec obtained{};
-  // No changes allowed: SDL converts to the device's own format.
-  audio->device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-  if (audio->device == 0) {
-    voxa_log("Can't open the audio device: %s\n", SDL_GetError());
+  AudioStreamSpec spec;
+  spec.rate = rate;
+  spec.channels = channels;
+  spec.frames = fragment;
+  spec.fill = fill_stream;
+  spec.userdata = audio;
+  audio->stream = open_audio_stream(spec);
+  if (!audio->stream) {
     destroy_mixer(audio->mixer);
     delete audio;
     return nullptr;
   }
   is_open = true;
   voxa_log("Audio opened!\n");
-  SDL_PauseAudioDevice(audio->device, 0);
+  start_audio_stream(audio->stream);
   return audio;
 }
 

@@ -1,14 +1,14 @@
-#include "app/chat_line.h"
+#include "ui/chat_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/game_hooks.h"
-#include "app/main_loop.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "ui/menu.h"
+#include "ui/menu_game.h"
 
 namespace {
 
@@ -22,12 +22,12 @@ struct Chat : ::testing::Test {
     clear_messages();
     sent.clear();
     online = false;
-    NetworkHooks network;
-    network.connected = [] { return online; };
-    network.send_chat = [](const char* line) { sent.push_back(line); };
-    set_network_hooks(network);
+    MenuGame game;
+    game.connected = [] { return online; };
+    game.send_chat = [](const char* line) { sent.push_back(line); };
+    set_menu_game(game);
   }
-  void TearDown() override { set_network_hooks({}); }
+  void TearDown() override { set_menu_game({}); }
   void submit(const std::string& line, double clock = 100) {
     chat.input = line;
     submit_chat_line(&chat, clock);
@@ -88,39 +88,39 @@ TEST_F(Chat, TheHistoryKeepsAHundredLines) {
 }
 
 TEST_F(Chat, ThePageKeysEditWalkAndScroll) {
-  GameLoop loop;
-  loop.menu.open = true;
-  loop.menu.page = MENU_PAGE_CHAT;
+  MenuState menu;
+  menu.open = true;
+  menu.page = MENU_PAGE_CHAT;
   const int up = 0x1148, down = 0x1150, enter = 0x101C, page_up = 0x1149;
-  loop.menu_keys.code[MENU_UP] = up;
-  loop.menu_keys.code[MENU_DOWN] = down;
-  loop.menu_keys.code[MENU_ENTER] = enter;
-  loop.menu_keys.code[MENU_PAGE_UP] = page_up;
+  menu.keys.code[MENU_UP] = up;
+  menu.keys.code[MENU_DOWN] = down;
+  menu.keys.code[MENU_ENTER] = enter;
+  menu.keys.code[MENU_PAGE_UP] = page_up;
   auto type = [&](const std::string& text) {
-    for (char c : text) chat_page_key(loop, static_cast<unsigned char>(c));
+    for (char c : text) chat_page_key(menu, static_cast<unsigned char>(c), 0);
   };
   type("/bbopt 33");
-  chat_page_key(loop, 8);  // backspace
+  chat_page_key(menu, 8, 0);  // backspace
   type("4");
-  chat_page_key(loop, enter);
+  chat_page_key(menu, enter, 0);
   EXPECT_EQ(settings.billboard_optimize_lookahead.integer, 34);
   type("/togglespy");
-  chat_page_key(loop, enter);
+  chat_page_key(menu, enter, 0);
 
-  chat_page_key(loop, up);
-  chat_page_key(loop, up);
-  EXPECT_EQ(loop.chat.input, "/bbopt 34");
-  chat_page_key(loop, up);  // nothing older
-  EXPECT_EQ(loop.chat.input, "/bbopt 34");
-  chat_page_key(loop, down);
-  chat_page_key(loop, down);
-  EXPECT_EQ(loop.chat.input, "");
+  chat_page_key(menu, up, 0);
+  chat_page_key(menu, up, 0);
+  EXPECT_EQ(menu.chat.input, "/bbopt 34");
+  chat_page_key(menu, up, 0);  // nothing older
+  EXPECT_EQ(menu.chat.input, "/bbopt 34");
+  chat_page_key(menu, down, 0);
+  chat_page_key(menu, down, 0);
+  EXPECT_EQ(menu.chat.input, "");
 
-  for (int i = 0; i < 1000; ++i) chat_page_key(loop, page_up);
-  EXPECT_EQ(loop.chat.scroll, 950);
+  for (int i = 0; i < 1000; ++i) chat_page_key(menu, page_up, 0);
+  EXPECT_EQ(menu.chat.scroll, 950);
 
   // Keys right after the page changed are not the page's.
-  loop.menu.key_lock = true;
+  menu.key_lock = true;
   type("x");
-  EXPECT_EQ(loop.chat.input, "");
+  EXPECT_EQ(menu.chat.input, "");
 }

@@ -1,10 +1,8 @@
-// The live sound output: SDL's audio callback running the software mixer,
-// which mixes fragments of 1/64 s a set lead ahead of what the device has
-// taken ("sound-rate", "sound-channels" and "sound-mixahead" platform
+// The live sound output: the software mixer on the platform's audio
+// stream, mixing fragments of 1/64 s a set lead ahead of what the device
+// has taken ("sound-rate", "sound-channels" and "sound-mixahead" platform
 // options). Voice operations and mixing share the mixer's lock only.
 #pragma once
-
-#include "sound/audio_driver.h"
 
 // Opens the live output as the active driver, on the audio system started
 // by start_audio_system() (the "dummy" driver when there is no device).

@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-struct GameLoop;
+struct MenuState;
 
 constexpr int MENU_PAGE_CHAT = 15;
 constexpr int CHAT_HISTORY_LINES = 100;
@@ -26,11 +26,12 @@ struct ChatLine {
 
 // "enter" on the chat page: runs a command or sends the line. A command
 // or a sent line goes to the front of the history and the input clears;
-// an unknown command, spam (a line within 2 s of the last) and a line
-// while not connected stay in the input.
+// an unknown command, spam (a line within 2 s of the last, by the game's
+// clock) and a line while not connected stay in the input.
 void submit_chat_line(ChatLine* chat, double game_clock);
 
-// The chat page's keys: enter submits, up and down walk the history, page
-// up and page down scroll the message list, typed characters and
-// backspace edit the line. Other pages' keys are left to the menus.
-void chat_page_key(GameLoop& loop, int code);
+// The chat page's keys (the menu's chat line): enter submits, up and down
+// walk the history, page up and page down scroll the message list, typed
+// characters and backspace edit the line. Other pages' keys are left to
+// the menus.
+void chat_page_key(MenuState& menu, int code, double game_clock);

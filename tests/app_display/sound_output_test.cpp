@@ -1,5 +1,6 @@
-// The live sound output on SDL's silent "dummy" driver: the platform
-// options it follows, what it logs, and voices played by its audio thread.
+// The live sound output (the mixer on the platform's audio stream) on SDL's
+// silent "dummy" driver: the platform options it follows, what it logs,
+// and voices played by the device's audio thread.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -9,9 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/sound_output.h"
 #include "display_kit.h"
 #include "platform/audio_device.h"
-#include "platform/audio_output.h"
 #include "platform/base/options.h"
 #include "sound/audio_driver.h"
 
