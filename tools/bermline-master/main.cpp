@@ -5,6 +5,7 @@
 #include <string>
 
 #include "master/list_server.h"
+#include "net/named_option.h"
 #include "platform/base/fatal.h"
 
 namespace {
@@ -24,28 +25,19 @@ void on_signal(int) { request_list_server_stop(); }
 int main(int argc, char** argv) {
   install_out_of_memory_handler();
   ListServerConfig config;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+  ArgCursor args{argv + 1, argc - 1};
+  while (args.left > 0) {
+    const std::string arg = args.next[0];
     if (arg == "--help" || arg == "-h") {
       std::fputs(USAGE, stdout);
       return 0;
     }
-    if (arg.rfind("--", 0) != 0) {
-      std::fprintf(stderr, "bermline-master: unexpected argument '%s'\n%s", arg.c_str(), USAGE);
+    std::string name, value, error;
+    if (!take_named_option(&args, &name, &value, &error)) {
+      // An argument that is no option is answered with the usage.
+      std::fprintf(stderr, "bermline-master: %s\n%s", error.c_str(), name.empty() ? USAGE : "");
       return 1;
     }
-    std::string name = arg.substr(2), value;
-    const size_t equals = name.find('=');
-    if (equals != std::string::npos) {
-      value = name.substr(equals + 1);
-      name.erase(equals);
-    } else if (i + 1 < argc) {
-      value = argv[++i];
-    } else {
-      std::fprintf(stderr, "bermline-master: %s needs a value\n", arg.c_str());
-      return 1;
-    }
-    std::string error;
     if (!set_list_server_option(name, value, &config, &error)) {
       std::fprintf(stderr, "bermline-master: %s\n%s", error.c_str(), USAGE);
       return 1;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "net/named_option.h"
+
 #include "server/server.h"
 #include "server/traffic_record.h"
 
@@ -46,28 +48,19 @@ bool read_text_file(const char* path, std::string* text) {
 int main(int argc, char** argv) {
   ServerConfig config;
   std::string replay;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
+  ArgCursor args{argv + 1, argc - 1};
+  while (args.left > 0) {
+    const std::string arg = args.next[0];
     if (arg == "--help" || arg == "-h") {
       std::fputs(USAGE, stdout);
       return 0;
     }
-    if (arg.rfind("--", 0) != 0) {
-      std::fprintf(stderr, "bermline-server: unexpected argument '%s'\n%s", arg.c_str(), USAGE);
+    std::string name, value, error;
+    if (!take_named_option(&args, &name, &value, &error)) {
+      // An argument that is no option is answered with the usage.
+      std::fprintf(stderr, "bermline-server: %s\n%s", error.c_str(), name.empty() ? USAGE : "");
       return 1;
     }
-    std::string name = arg.substr(2), value;
-    const size_t equals = name.find('=');
-    if (equals != std::string::npos) {
-      value = name.substr(equals + 1);
-      name.erase(equals);
-    } else if (i + 1 < argc) {
-      value = argv[++i];
-    } else {
-      std::fprintf(stderr, "bermline-server: %s needs a value\n", arg.c_str());
-      return 1;
-    }
-    std::string error;
     if (name == "replay") {
       replay = value;
     } else if (name == "config") {
